@@ -1,0 +1,434 @@
+#include "decodemetar.h"
+
+#include "numberreading.h"
+
+#include <QVarLengthArray>
+
+#include <array>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using NumberReading::readWholeNumber;
+
+namespace {
+
+// The sections of a report, in the only order the decoder walks them.
+enum class Section {
+    Station,      // "AEROPORT"
+    Time,         // "HEURE"
+    Wind,         // "VENT"
+    Visibility,   // "VISIBILITE"
+    RunwayRange,  // "RVR"
+    Weather,      // "TEMPSPRESENT"
+    Cloud,        // "NUAGE"
+    Temperature,  // "TEMPERATURE"
+    Pressure,     // "PRESSION"
+    End,          // ""
+};
+
+// What a handler did with its token: which section reads next, and whether the
+// token is handed on to that section (declined) rather than kept.
+struct Step
+{
+    Section next;
+    bool declined = false;
+};
+
+constexpr Step keep(Section next) { return {next, false}; }
+constexpr Step decline(Section next) { return {next, true}; }
+
+const QString CrLf = u"\r\n"_s;
+const QString AboveTenKm = u"supérieure à 10 Km"_s;
+
+// Characters from..to of a group, counted from 1; shorter or empty past its end.
+QStringView chars(QStringView token, qsizetype from, qsizetype to)
+{
+    return token.mid(from - 1, to - from + 1);
+}
+
+// Joins pieces in one allocation: "max " + group + " mètres".
+template <typename... Pieces>
+QString concat(const Pieces &...pieces)
+{
+    const std::array<QStringView, sizeof...(Pieces)> views = {QStringView(pieces)...};
+    qsizetype size = 0;
+    for (const QStringView v : views)
+        size += v.size();
+    QString text;
+    text.reserve(size);
+    for (const QStringView v : views)
+        text.append(v);
+    return text;
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+struct WeatherRow
+{
+    QStringView code;
+    bool wholeGroup;
+    QStringView phenomenon;
+    QStringView heavy;
+    QStringView light;
+    QStringView otherwise;
+};
+
+// Tried in this order; the first row that matches decides, so "+TSRA" is rain.
+constexpr std::array<WeatherRow, 12> WeatherTable = {{
+    {u"SHSN", false, u" Chute de Neige", u" importante", u" faible", u" modérée"},
+    {u"SN", false, u" Neige", u" importante", u" faible", u" modérée"},
+    {u"SHRA", false, u" Averse", u" importante", u" faible", u" modérée"},
+    {u"RA", false, u" Pluie", u" importante", u" faible", u" modérée"},
+    {u"FG", false, u" Brouillard", u" important", u" faible", u" modéré"},
+    {u"BR", false, u" Brume", u" importante", u" faible", u" modérée"},
+    {u"GR", false, u" Grêle", u" importante", u" faible", u" modérée"},
+    {u"DZ", false, u" Bruine", u" importante", u" faible", u" modérée"},
+    {u"SH", false, u" Averse", u" importante", u" faible", u" modérée"},
+    {u"TS", false, u" Orage", u" important", u" faible", u" modéré"},
+    {u"FZ", true, u" Neige fondue", {}, {}, {}},
+    {u"VV///", true, u" Brouillard", {}, {}, {}},
+}};
+
+struct LayerWording
+{
+    QStringView prefix;
+    QStringView wording;
+};
+
+constexpr std::array<LayerWording, 4> LayerTable = {{
+    {u"OVC", u"Ciel couvert à "},
+    {u"SCT", u"Nuages épars à "},
+    {u"BKN", u"Nuages fragmentés à "},
+    {u"FEW", u"Quelques nuages à "},
+}};
+
+bool isDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+template <std::size_t N>
+bool isOneOf(QStringView text, const std::array<QStringView, N> &codes)
+{
+    for (const QStringView code : codes) {
+        if (text == code)
+            return true;
+    }
+    return false;
+}
+
+// A weather group of the standard form, named in the table or not: intensity
+// or proximity, at most one descriptor, then one or more phenomena ("HZ", "-UP").
+bool isStandardWeatherGroup(QStringView t)
+{
+    static constexpr std::array<QStringView, 8> descriptors = {
+        u"MI", u"BC", u"PR", u"DR", u"BL", u"SH", u"TS", u"FZ"};
+    static constexpr std::array<QStringView, 21> phenomena = {
+        u"DZ", u"RA", u"SN", u"SG", u"PL", u"GR", u"GS", u"UP", u"BR", u"FG", u"FU", u"VA",
+        u"DU", u"SA", u"HZ", u"PO", u"SQ", u"FC", u"SS", u"DS", u"IC"};
+
+    qsizetype i = 0;
+    if (t.startsWith(u'+') || t.startsWith(u'-'))
+        i = 1;
+    else if (t.startsWith(u"VC"))
+        i = 2;
+    if (isOneOf(t.mid(i, 2), descriptors))
+        i += 2;
+    if (i >= t.size() || (t.size() - i) % 2 != 0)
+        return false;
+    for (; i < t.size(); i += 2) {
+        if (!isOneOf(t.sliced(i, 2), phenomena))
+            return false;
+    }
+    return true;
+}
+
+// A minimum visibility, optionally with its direction: "1000", "0800SW".
+bool isMinimumVisibility(QStringView t)
+{
+    static constexpr std::array<QStringView, 9> directions = {
+        u"", u"N", u"NE", u"E", u"SE", u"S", u"SW", u"W", u"NW"};
+    return t.size() >= 4 && isDigits(t.first(4)) && isOneOf(t.sliced(4), directions);
+}
+
+// Metres of a height in hundreds of feet ("020" is 2000 ft), in whole hundreds
+// of metres through the factor 3.29; "hauteur inconnue." when the height is
+// missing ("BKN///", a bare "FEW") or out of range.
+QString heightText(QStringView hundredsOfFeet)
+{
+    const auto feet = NumberReading::readNumber(hundredsOfFeet);
+    if (feet) {
+        // nearbyint rounds an exact half to the even neighbour.
+        const double hundredsOfMetres = std::nearbyint(*feet / 3.29);
+        if (hundredsOfMetres >= -327 && hundredsOfMetres <= 327)
+            return concat(QString::number(qint32(hundredsOfMetres) * 100), u" mètres.");
+    }
+    return u"hauteur inconnue."_s;
+}
+
+class Decoder
+{
+public:
+    explicit Decoder(QDate referenceDate) : m_referenceDate(referenceDate) {}
+
+    Step run(Section section, QStringView token)
+    {
+        switch (section) {
+        case Section::Station: return station(token);
+        case Section::Time: return time(token);
+        case Section::Wind: return wind(token);
+        case Section::Visibility: return visibility(token);
+        case Section::RunwayRange: return runwayRange(token);
+        case Section::Weather: return weather(token);
+        case Section::Cloud: return cloud(token);
+        case Section::Temperature: return temperature(token);
+        case Section::Pressure: return pressure(token);
+        case Section::End: break;
+        }
+        return keep(Section::End);
+    }
+
+    MetarReport report;
+
+private:
+    Step station(QStringView t)
+    {
+        report.Station = t.toString();
+        return keep(Section::Time);
+    }
+
+    // "061030Z": day 06, 10:30 UTC, shown two hours later. The day alone says
+    // nothing of month and year: they are those of the last such day on or
+    // before the reference date.
+    Step time(QStringView t)
+    {
+        const QStringView dayText = chars(t, 1, 2);
+        QDate date;
+        if (dayText.size() == 2 && isDigits(dayText))
+            date = lastOccurrence(dayText.toInt());
+
+        const auto hour = readWholeNumber(chars(t, 3, 4));
+        if (hour) {
+            int shown = *hour + 2;
+            // 2230Z is 00:30 of the next day, not "24:30".
+            if (shown >= 24 && shown <= 25) {
+                shown -= 24;
+                if (date.isValid())
+                    date = date.addDays(1);
+            }
+            report.ReportTime = concat(twoDigits(shown), u":", chars(t, 5, 6));
+        }
+
+        if (date.isValid()) {
+            report.ReportDate = date.toString(u"dd/MM/yyyy");
+        } else {
+            // An odd day text ("6", "AB") is shown as it stands, with the
+            // reference month and year.
+            report.ReportDate = concat(dayText, u"/", twoDigits(m_referenceDate.month()), u"/",
+                QString::number(m_referenceDate.year()).rightJustified(4, u'0'));
+        }
+        return keep(Section::Wind);
+    }
+
+    QDate lastOccurrence(int day) const
+    {
+        if (day < 1 || day > 31 || !m_referenceDate.isValid())
+            return {};
+        if (day <= m_referenceDate.day())
+            return QDate(m_referenceDate.year(), m_referenceDate.month(), day);
+        // Day 31 read on 5 May: April has no 31st, so it is 31 March.
+        QDate month(m_referenceDate.year(), m_referenceDate.month(), 1);
+        do {
+            month = month.addMonths(-1);
+        } while (month.daysInMonth() < day);
+        return QDate(month.year(), month.month(), day);
+    }
+
+    Step wind(QStringView t)
+    {
+        if (t.size() == 7 && t[3] == u'V') {  // "180V240"
+            if (const auto from = readWholeNumber(chars(t, 1, 3)))
+                report.WindRangeFrom = *from;
+            if (const auto to = readWholeNumber(chars(t, 5, 7)))
+                report.WindRangeTo = *to;
+            return keep(Section::Visibility);
+        }
+        if (chars(t, 1, 3) == u"VRB") {
+            report.WindVariable = -1;
+            // "VRB03KT" is kept as -3: the sign marks the variable direction.
+            if (t.size() == 7) {
+                if (const auto speed = readWholeNumber(chars(t, 4, 5)))
+                    report.WindSpeed = qint16(-*speed);
+            }
+            return keep(Section::Wind);
+        }
+        if (t.contains(u'G')) {  // "24015G25KT"
+            if (const auto speed = readWholeNumber(chars(t, 4, 5)))
+                report.WindSpeed = *speed;
+            report.WindDirection = chars(t, 1, 3).toString();
+            if (const auto gust = readWholeNumber(chars(t, 7, 8)))
+                report.WindGust = *gust;
+            return keep(Section::Wind);
+        }
+        if (chars(t, 6, 7) == u"KT") {  // "24010KT"
+            if (const auto speed = readWholeNumber(chars(t, 4, 5)))
+                report.WindSpeed = *speed;
+            report.WindDirection = chars(t, 1, 3).toString();
+            report.WindGust = 0;
+            return keep(Section::Wind);
+        }
+        // An automatic or corrected report says so right after the time group.
+        if (t == u"AUTO" || t == u"COR")
+            return keep(Section::Wind);
+        return decline(Section::Visibility);
+    }
+
+    Step visibility(QStringView t)
+    {
+        if (t == u"CAVOK") {
+            report.VisibilityText = AboveTenKm;
+            return keep(Section::Temperature);
+        }
+        // "9999NDV": an automatic station that cannot tell direction.
+        const QStringView number = t.endsWith(u"NDV") ? t.chopped(3) : t;
+        if (NumberReading::isNumeric(number)) {
+            const double metres = NumberReading::readNumber(number).value_or(0);
+            report.VisibilityText = metres >= 9999 ? AboveTenKm : concat(u"max ", number, u" mètres");
+            return keep(Section::RunwayRange);
+        }
+        if (t == u"////")  // not measured
+            return keep(Section::RunwayRange);
+        return decline(Section::RunwayRange);
+    }
+
+    // "R24/0600", "R06L/P1500" and the minimum visibility "1000SW" are passed over.
+    Step runwayRange(QStringView t)
+    {
+        const bool isRunwayRange = t.size() > 3 && t[0] == u'R'
+            && NumberReading::isNumeric(chars(t, 2, 3));
+        if (isRunwayRange || isMinimumVisibility(t))
+            return keep(Section::RunwayRange);
+        return decline(Section::Weather);
+    }
+
+    Step weather(QStringView t)
+    {
+        for (const WeatherRow &row : WeatherTable) {
+            if (row.wholeGroup ? t != row.code : !t.contains(row.code))
+                continue;
+            report.WeatherText += row.phenomenon;
+            if (!row.wholeGroup) {
+                const QChar first = t.front();
+                report.WeatherText += first == u'+' ? row.heavy
+                    : first == u'-'                 ? row.light
+                                                    : row.otherwise;
+            }
+            return keep(Section::Weather);
+        }
+        // Haze, smoke and the like have no wording but are still weather, and
+        // "//" is an automatic station's "not observed".
+        if (isStandardWeatherGroup(t) || t == u"//")
+            return keep(Section::Weather);
+        return decline(Section::Cloud);
+    }
+
+    Step cloud(QStringView t)
+    {
+        if (t == u"SKC") {
+            report.CeilingText += u" Ciel clair";
+            return keep(Section::Cloud);
+        }
+        if (t == u"NSC") {
+            report.CeilingText += u" Ciel dégagé";
+            return keep(Section::Cloud);
+        }
+        const QStringView prefix = chars(t, 1, 3);
+        for (const LayerWording &layer : LayerTable) {
+            if (prefix != layer.prefix)
+                continue;
+            // Anything after the height is ignored: "CB" in "BKN020CB", an end mark.
+            report.CeilingText += concat(layer.wording, heightText(chars(t, 4, 6)), CrLf);
+            return keep(Section::Cloud);
+        }
+        if (chars(t, 1, 2) == u"VV" && isDigits(chars(t, 3, 5)) && chars(t, 3, 5).size() == 3) {
+            report.CeilingText += concat(u"Ciel invisible, visibilité verticale à ",
+                heightText(chars(t, 3, 5)), CrLf);
+            return keep(Section::Cloud);
+        }
+        return decline(Section::Temperature);
+    }
+
+    // "08/03", "M02/M05": the dew point is not kept.
+    Step temperature(QStringView t)
+    {
+        if (chars(t, 1, 1) == u"M") {
+            if (const auto value = readWholeNumber(chars(t, 2, 3)))
+                report.Temperature = qint16(-*value);
+        } else if (const auto value = readWholeNumber(chars(t, 1, 2))) {
+            report.Temperature = *value;
+        }
+        return keep(Section::Pressure);
+    }
+
+    // "Q1015", "A2992": the letter is not kept. "Q1015=" ends the report and
+    // still reads as 1015.
+    Step pressure(QStringView t)
+    {
+        QStringView digits = t.mid(1).trimmed();
+        if (digits.endsWith(u'='))
+            digits.chop(1);
+        if (const auto value = readWholeNumber(digits))
+            report.Pressure = *value;
+        return keep(Section::End);
+    }
+
+    QDate m_referenceDate;
+};
+
+} // namespace
+
+MetarReport DecodeMetar(const QString &report, QDate referenceDate)
+{
+    const QStringView text = report.isEmpty() ? QStringView(u" ") : QStringView(report);
+
+    // Every blank separates: two blanks in a row leave an empty group between them.
+    QVarLengthArray<QStringView, 64> tokens;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u' ') {
+            tokens.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    tokens.append(text.sliced(start));
+
+    Decoder decoder(referenceDate);
+    Section section = Section::Station;
+    qsizetype index = 0;
+    while (section != Section::End) {
+        const Step step = decoder.run(section, tokens[index]);
+        section = step.next;
+        // A declined group goes back to the next section; the first two
+        // handlers always keep theirs, so the index never drops below 1.
+        if (step.declined && index > 0)
+            --index;
+
+        // The end mark "=" closes the report; an empty group (two blanks in a
+        // row) has no last character and closes it too.
+        const QStringView current = tokens[index];
+        if (current.isEmpty() || current.back() == u'=')
+            break;
+        if (++index >= tokens.size())
+            break;
+    }
+    return std::move(decoder.report);
+}
