@@ -1,0 +1,95 @@
+// Decoding speed against a baseline that only splits the same reports at blanks.
+// Heap allocations are counted per report, to check that groups are read as
+// views rather than copied.
+
+#include "decodemetar.h"
+#include "reports.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringTokenizer>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+std::atomic<std::size_t> g_allocations{0};
+}
+
+// Qt allocates its strings with malloc, so count there (glibc lets a program
+// stand in for malloc and reach the real one under its internal name).
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+
+void *malloc(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void *calloc(std::size_t n, std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void *realloc(void *p, std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+
+namespace {
+
+const QDate ReferenceDate(2026, 12, 12);
+
+template <typename Work>
+void runOverReports(benchmark::State &state, Work work)
+{
+    const QStringList reports = benchmarkReports();
+    qsizetype tokens = 0;
+    for (const QString &r : reports)
+        tokens += r.count(u' ') + 1;
+    const std::size_t before = g_allocations.load();
+    for (auto _ : state) {
+        for (const QString &r : reports)
+            work(r);
+    }
+    const double reportsDone = double(state.iterations()) * reports.size();
+    state.SetItemsProcessed(int64_t(reportsDone));
+    state.counters["ns_per_report"] =
+        benchmark::Counter(reportsDone, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_report"] = double(g_allocations.load() - before) / reportsDone;
+    state.counters["tokens_per_report"] = double(tokens) / reports.size();
+}
+
+void BM_DecodeMetar(benchmark::State &state)
+{
+    runOverReports(state, [](const QString &r) { benchmark::DoNotOptimize(DecodeMetar(r, ReferenceDate)); });
+}
+
+// The ordinary split: a list of token strings.
+void BM_SplitAtBlanks(benchmark::State &state)
+{
+    runOverReports(state, [](const QString &r) { benchmark::DoNotOptimize(r.split(u' ')); });
+}
+
+// The cheapest split: walk the tokens as views and touch each one.
+void BM_SplitAtBlanksViews(benchmark::State &state)
+{
+    runOverReports(state, [](const QString &r) {
+        qsizetype total = 0;
+        for (const QStringView token : QStringTokenizer(r, u' '))
+            total += token.size();
+        benchmark::DoNotOptimize(total);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeMetar);
+BENCHMARK(BM_SplitAtBlanks);
+BENCHMARK(BM_SplitAtBlanksViews);
+
+BENCHMARK_MAIN();

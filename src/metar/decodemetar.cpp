@@ -46,6 +46,25 @@ QStringView chars(QStringView token, qsizetype from, qsizetype to)
     return token.mid(from - 1, to - from + 1);
 }
 
+// Appends a whole number, zero-padded to at least `width` digits, without a
+// temporary string: the decoder builds its texts in place.
+void appendNumber(QString &out, int value, int width = 1)
+{
+    if (value < 0)
+        out.append(u'-');
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    char16_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int i = count; i < width; ++i)
+        out.append(u'0');
+    while (count > 0)
+        out.append(QChar(digits[--count]));
+}
+
 // Joins pieces in one allocation: "max " + group + " mètres".
 template <typename... Pieces>
 QString concat(const Pieces &...pieces)
@@ -61,9 +80,15 @@ QString concat(const Pieces &...pieces)
     return text;
 }
 
-QString twoDigits(int value)
+QString dateText(QStringView day, int month, int year)
 {
-    return QString::number(value).rightJustified(2, u'0');
+    QString text;
+    text.reserve(10);
+    text.append(day).append(u'/');
+    appendNumber(text, month, 2);
+    text.append(u'/');
+    appendNumber(text, year, 4);
+    return text;
 }
 
 struct WeatherRow
@@ -163,16 +188,19 @@ bool isMinimumVisibility(QStringView t)
 // Metres of a height in hundreds of feet ("020" is 2000 ft), in whole hundreds
 // of metres through the factor 3.29; "hauteur inconnue." when the height is
 // missing ("BKN///", a bare "FEW") or out of range.
-QString heightText(QStringView hundredsOfFeet)
+void appendHeight(QString &out, QStringView hundredsOfFeet)
 {
     const auto feet = NumberReading::readNumber(hundredsOfFeet);
     if (feet) {
         // nearbyint rounds an exact half to the even neighbour.
         const double hundredsOfMetres = std::nearbyint(*feet / 3.29);
-        if (hundredsOfMetres >= -327 && hundredsOfMetres <= 327)
-            return concat(QString::number(qint32(hundredsOfMetres) * 100), u" mètres.");
+        if (hundredsOfMetres >= -327 && hundredsOfMetres <= 327) {
+            appendNumber(out, int(hundredsOfMetres) * 100);
+            out.append(u" mètres.");
+            return;
+        }
     }
-    return u"hauteur inconnue."_s;
+    out.append(u"hauteur inconnue.");
 }
 
 class Decoder
@@ -225,16 +253,19 @@ private:
                 if (date.isValid())
                     date = date.addDays(1);
             }
-            report.ReportTime = concat(twoDigits(shown), u":", chars(t, 5, 6));
+            QString time;
+            time.reserve(5);
+            appendNumber(time, shown, 2);
+            report.ReportTime = time.append(u':').append(chars(t, 5, 6));
         }
 
         if (date.isValid()) {
-            report.ReportDate = date.toString(u"dd/MM/yyyy");
+            const char16_t day[2] = {char16_t(u'0' + date.day() / 10), char16_t(u'0' + date.day() % 10)};
+            report.ReportDate = dateText(QStringView(day, 2), date.month(), date.year());
         } else {
             // An odd day text ("6", "AB") is shown as it stands, with the
             // reference month and year.
-            report.ReportDate = concat(dayText, u"/", twoDigits(m_referenceDate.month()), u"/",
-                QString::number(m_referenceDate.year()).rightJustified(4, u'0'));
+            report.ReportDate = dateText(dayText, m_referenceDate.month(), m_referenceDate.year());
         }
         return keep(Section::Wind);
     }
@@ -356,12 +387,15 @@ private:
             if (prefix != layer.prefix)
                 continue;
             // Anything after the height is ignored: "CB" in "BKN020CB", an end mark.
-            report.CeilingText += concat(layer.wording, heightText(chars(t, 4, 6)), CrLf);
+            report.CeilingText.append(layer.wording);
+            appendHeight(report.CeilingText, chars(t, 4, 6));
+            report.CeilingText.append(CrLf);
             return keep(Section::Cloud);
         }
         if (chars(t, 1, 2) == u"VV" && isDigits(chars(t, 3, 5)) && chars(t, 3, 5).size() == 3) {
-            report.CeilingText += concat(u"Ciel invisible, visibilité verticale à ",
-                heightText(chars(t, 3, 5)), CrLf);
+            report.CeilingText.append(u"Ciel invisible, visibilité verticale à ");
+            appendHeight(report.CeilingText, chars(t, 3, 5));
+            report.CeilingText.append(CrLf);
             return keep(Section::Cloud);
         }
         return decline(Section::Temperature);

@@ -1,0 +1,382 @@
+#include "decodemetar.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDate December12 = QDate(2026, 12, 12);
+
+// One field of a report as text, so that one table can check any field.
+QString field(const MetarReport &r, QStringView name)
+{
+    if (name == u"Station") return r.Station;
+    if (name == u"ReportDate") return r.ReportDate;
+    if (name == u"ReportTime") return r.ReportTime;
+    if (name == u"WindDirection") return r.WindDirection;
+    if (name == u"WindSpeed") return QString::number(r.WindSpeed);
+    if (name == u"WindVariable") return QString::number(r.WindVariable);
+    if (name == u"WindRangeFrom") return QString::number(r.WindRangeFrom);
+    if (name == u"WindRangeTo") return QString::number(r.WindRangeTo);
+    if (name == u"WindGust") return QString::number(r.WindGust);
+    if (name == u"VisibilityText") return r.VisibilityText;
+    if (name == u"WeatherText") return r.WeatherText;
+    if (name == u"CeilingText") return r.CeilingText;
+    if (name == u"Temperature") return QString::number(r.Temperature);
+    if (name == u"Pressure") return QString::number(r.Pressure);
+    qFatal("unknown field %s", qPrintable(name.toString()));
+}
+
+} // namespace
+
+class TestDecodeMetar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workedExample();
+    void fields_data();
+    void fields();
+    void layerHeights_data();
+    void layerHeights();
+    void reportDate_data();
+    void reportDate();
+    void emptyAndBlankTexts_data();
+    void emptyAndBlankTexts();
+    void noStateSurvivesACall();
+    void realFrenchReportsKeepTheirClouds_data();
+    void realFrenchReportsKeepTheirClouds();
+    void hugeAndHostileTexts();
+};
+
+void TestDecodeMetar::workedExample()
+{
+    const MetarReport r =
+        DecodeMetar(u"LFSN 061030Z 24010KT 9999 FEW040 BKN100 08/03 Q1015 NOSIG"_s, December12);
+
+    MetarReport expected;
+    expected.Station = u"LFSN"_s;
+    expected.ReportDate = u"06/12/2026"_s;
+    expected.ReportTime = u"12:30"_s;
+    expected.WindDirection = u"240"_s;
+    expected.WindSpeed = 10;
+    expected.VisibilityText = u"supérieure à 10 Km"_s;
+    expected.CeilingText = u"Quelques nuages à 1200 mètres.\r\nNuages fragmentés à 3000 mètres.\r\n"_s;
+    expected.Temperature = 8;
+    expected.Pressure = 1015;
+    QCOMPARE(r, expected);
+}
+
+void TestDecodeMetar::fields_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *tag, const QString &report, const QString &name, const QString &expected) {
+        QTest::newRow(tag) << report << name << expected;
+    };
+    const QString head = u"LFSN 061030Z "_s;
+
+    // Station and time
+    row("station kept as it stands", u"lfsn? 061030Z"_s, u"Station"_s, u"lfsn?"_s);
+    row("time plus two hours", head, u"ReportTime"_s, u"12:30"_s);
+    row("early hour zero-padded", u"LFSN 060730Z"_s, u"ReportTime"_s, u"09:30"_s);
+    row("minutes copied as text", u"LFSN 06103"_s, u"ReportTime"_s, u"12:3"_s);
+    row("non-digit hour leaves time empty", u"LFSN 06AB30Z"_s, u"ReportTime"_s, u""_s);
+    row("non-digit hour still writes date", u"LFSN 06AB30Z"_s, u"ReportDate"_s, u"06/12/2026"_s);
+    row("hour 22 wraps to 00", u"LFSN 052230Z"_s, u"ReportTime"_s, u"00:30"_s);
+    row("hour 23 wraps to 01", u"LFSN 052330Z"_s, u"ReportTime"_s, u"01:30"_s);
+
+    // Wind
+    row("plain wind direction", head + u"24010KT 9999"_s, u"WindDirection"_s, u"240"_s);
+    row("plain wind speed", head + u"24010KT 9999"_s, u"WindSpeed"_s, u"10"_s);
+    row("gust direction", head + u"24015G25KT"_s, u"WindDirection"_s, u"240"_s);
+    row("gust speed", head + u"24015G25KT"_s, u"WindSpeed"_s, u"15"_s);
+    row("gust", head + u"24015G25KT"_s, u"WindGust"_s, u"25"_s);
+    row("plain group after gust resets gust", head + u"24015G25KT 24010KT"_s, u"WindGust"_s, u"0"_s);
+    row("calm", head + u"00000KT 9999"_s, u"WindDirection"_s, u"000"_s);
+    row("variable range from", head + u"24010KT 180V240 9999"_s, u"WindRangeFrom"_s, u"180"_s);
+    row("variable range to", head + u"24010KT 180V240 9999"_s, u"WindRangeTo"_s, u"240"_s);
+    row("range ends wind section without decline", head + u"24010KT 180V240 9999"_s,
+        u"VisibilityText"_s, u"supérieure à 10 Km"_s);
+    row("VRB flag", head + u"VRB03KT"_s, u"WindVariable"_s, u"-1"_s);
+    row("VRB speed negated", head + u"VRB03KT"_s, u"WindSpeed"_s, u"-3"_s);
+    row("VRB leaves direction", head + u"VRB03KT"_s, u"WindDirection"_s, u""_s);
+    row("long VRB group: no speed", head + u"VRB12G25KT"_s, u"WindSpeed"_s, u"0"_s);
+    row("long VRB group: no gust", head + u"VRB12G25KT"_s, u"WindGust"_s, u"0"_s);
+    row("G anywhere reads as gust", head + u"24005G10MPS"_s, u"WindGust"_s, u"10"_s);
+    row("MPS declined to temperature", head + u"24005MPS 9999"_s, u"Temperature"_s, u"24"_s);
+    row("three-digit speed declined", head + u"240100KT 9999"_s, u"VisibilityText"_s, u""_s);
+    row("unreadable speed keeps 0", head + u"/////KT 9999"_s, u"WindSpeed"_s, u"0"_s);
+    row("unreadable speed keeps direction", head + u"/////KT 9999"_s, u"WindDirection"_s, u"///"_s);
+    row("unreadable speed still moves on", head + u"/////KT 9999"_s, u"VisibilityText"_s,
+        u"supérieure à 10 Km"_s);
+
+    // Visibility and runway visual range
+    row("9999", head + u"24010KT 9999"_s, u"VisibilityText"_s, u"supérieure à 10 Km"_s);
+    row("5000", head + u"24010KT 5000"_s, u"VisibilityText"_s, u"max 5000 mètres"_s);
+    row("leading zeros kept", head + u"24010KT 0800"_s, u"VisibilityText"_s, u"max 0800 mètres"_s);
+    row("CAVOK", head + u"24010KT CAVOK 08/03 Q1015"_s, u"VisibilityText"_s, u"supérieure à 10 Km"_s);
+    row("CAVOK skips to temperature", head + u"24010KT CAVOK 08/03 Q1015"_s, u"Pressure"_s, u"1015"_s);
+    row("lower-case cavok not CAVOK", head + u"24010KT cavok"_s, u"VisibilityText"_s, u""_s);
+    row("CAVOK= not CAVOK", head + u"24010KT CAVOK="_s, u"VisibilityText"_s, u""_s);
+    row("9999NDV read as its number", head + u"24010KT 9999NDV FEW040"_s, u"VisibilityText"_s,
+        u"supérieure à 10 Km"_s);
+    row("4000NDV read as its number", head + u"24010KT 4000NDV BKN010"_s, u"VisibilityText"_s,
+        u"max 4000 mètres"_s);
+    row("4000NDV keeps the clouds", head + u"24010KT 4000NDV BKN010"_s, u"CeilingText"_s,
+        u"Nuages fragmentés à 300 mètres.\r\n"_s);
+    row("//// visibility kept silently", head + u"24010KT //// OVC005"_s, u"CeilingText"_s,
+        u"Ciel couvert à 200 mètres.\r\n"_s);
+    row("RVR then weather", head + u"24010KT 9999 R24/0600 -RA"_s, u"WeatherText"_s, u" Pluie faible"_s);
+    row("two RVR groups keep the clouds", head + u"24010KT 0600 R24/0600 R06/0550 FG OVC002 08/08 Q1010"_s,
+        u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
+    row("minimum visibility keeps the clouds", head + u"24010KT 1400 1000 R26/1900N BR OVC004 08/08"_s,
+        u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
+    row("minimum visibility with direction", head + u"24010KT 1400 1000SW BR"_s, u"WeatherText"_s,
+        u" Brume modérée"_s);
+    row("RVR without visibility", head + u"24010KT R24/0600 BR"_s, u"WeatherText"_s, u" Brume modérée"_s);
+
+    // Present weather
+    row("-RA", head + u"24010KT 9999 -RA"_s, u"WeatherText"_s, u" Pluie faible"_s);
+    row("RA", head + u"24010KT 9999 RA"_s, u"WeatherText"_s, u" Pluie modérée"_s);
+    row("+RA", head + u"24010KT 9999 +RA"_s, u"WeatherText"_s, u" Pluie importante"_s);
+    row("FG masculine", head + u"24010KT 9999 FG"_s, u"WeatherText"_s, u" Brouillard modéré"_s);
+    row("+FG masculine", head + u"24010KT 9999 +FG"_s, u"WeatherText"_s, u" Brouillard important"_s);
+    row("-RA BR", head + u"24010KT 9999 -RA BR"_s, u"WeatherText"_s, u" Pluie faible Brume modérée"_s);
+    row("+TSRA is rain", head + u"24010KT 9999 +TSRA"_s, u"WeatherText"_s, u" Pluie importante"_s);
+    row("-SHRA", head + u"24010KT 9999 -SHRA"_s, u"WeatherText"_s, u" Averse faible"_s);
+    row("SHSN", head + u"24010KT 9999 SHSN"_s, u"WeatherText"_s, u" Chute de Neige modérée"_s);
+    row("-RASN is snow", head + u"24010KT 9999 -RASN"_s, u"WeatherText"_s, u" Neige faible"_s);
+    row("FZRA is rain", head + u"24010KT 9999 FZRA"_s, u"WeatherText"_s, u" Pluie modérée"_s);
+    row("FZDZ", head + u"24010KT 9999 FZDZ"_s, u"WeatherText"_s, u" Bruine modérée"_s);
+    row("TSGR", head + u"24010KT 9999 TSGR"_s, u"WeatherText"_s, u" Grêle modérée"_s);
+    row("VCSH", head + u"24010KT 9999 VCSH"_s, u"WeatherText"_s, u" Averse modérée"_s);
+    row("VCTS", head + u"24010KT 9999 VCTS"_s, u"WeatherText"_s, u" Orage modéré"_s);
+    row("+TS", head + u"24010KT 9999 +TS"_s, u"WeatherText"_s, u" Orage important"_s);
+    row("VCFG keeps its text", head + u"24010KT 9999 VCFG"_s, u"WeatherText"_s, u" Brouillard modéré"_s);
+    row("FZ alone", head + u"24010KT 9999 FZ"_s, u"WeatherText"_s, u" Neige fondue"_s);
+    row("VV/// is fog", head + u"24010KT 0100 VV///"_s, u"WeatherText"_s, u" Brouillard"_s);
+    row("final -RA= still read", head + u"24010KT 9999 -RA="_s, u"WeatherText"_s, u" Pluie faible"_s);
+    row("lower-case sn declined", head + u"24010KT 9999 sn"_s, u"WeatherText"_s, u""_s);
+    row("HZ kept silently", head + u"24010KT 3000 HZ BKN020 12/08 Q1013="_s, u"WeatherText"_s, u""_s);
+    row("HZ keeps the clouds", head + u"24010KT 3000 HZ BKN020 12/08 Q1013="_s, u"CeilingText"_s,
+        u"Nuages fragmentés à 600 mètres.\r\n"_s);
+    row("FU and -UP kept", head + u"24010KT 3000 FU -UP SCT030 12/08"_s, u"CeilingText"_s,
+        u"Nuages épars à 900 mètres.\r\n"_s);
+    row("// of an automatic station", head + u"24010KT 9999 // BKN010 12/08"_s, u"CeilingText"_s,
+        u"Nuages fragmentés à 300 mètres.\r\n"_s);
+    row("no weather leaves text empty", head + u"24010KT 9999 FEW040"_s, u"WeatherText"_s, u""_s);
+
+    // Clouds
+    row("FEW015 BKN040", head + u"24010KT 9999 FEW015 BKN040"_s, u"CeilingText"_s,
+        u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s);
+    row("OVC002", head + u"24010KT 9999 OVC002"_s, u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
+    row("SCT001", head + u"24010KT 9999 SCT001"_s, u"CeilingText"_s, u"Nuages épars à 0 mètres.\r\n"_s);
+    row("BKN020CB", head + u"24010KT 9999 BKN020CB"_s, u"CeilingText"_s,
+        u"Nuages fragmentés à 600 mètres.\r\n"_s);
+    row("NSC", head + u"24010KT 9999 NSC"_s, u"CeilingText"_s, u" Ciel dégagé"_s);
+    row("SKC FEW030", head + u"24010KT 9999 SKC FEW030"_s, u"CeilingText"_s,
+        u" Ciel clairQuelques nuages à 900 mètres.\r\n"_s);
+    row("lower-case bkn020 declined", head + u"24010KT 9999 bkn020"_s, u"CeilingText"_s, u""_s);
+    row("final OVC010= decoded", head + u"24010KT 9999 OVC010="_s, u"CeilingText"_s,
+        u"Ciel couvert à 300 mètres.\r\n"_s);
+    row("final SKC= adds nothing", head + u"24010KT 9999 SKC="_s, u"CeilingText"_s, u""_s);
+    row("BKN/// height unknown", head + u"24010KT 9999 BKN///"_s, u"CeilingText"_s,
+        u"Nuages fragmentés à hauteur inconnue.\r\n"_s);
+    row("bare FEW after a layer: no height reused", head + u"24010KT 9999 SCT020 FEW"_s, u"CeilingText"_s,
+        u"Nuages épars à 600 mètres.\r\nQuelques nuages à hauteur inconnue.\r\n"_s);
+    row("vertical visibility", head + u"24010KT 0100 FG VV001"_s, u"CeilingText"_s,
+        u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s);
+    row("vertical visibility 300 m", head + u"24010KT 0100 FG VV010 M01/M01"_s, u"CeilingText"_s,
+        u"Ciel invisible, visibilité verticale à 300 mètres.\r\n"_s);
+    row("NCD still cascades", head + u"24010KT 9999 NCD 08/03 Q1015"_s, u"Pressure"_s, u"0"_s);
+
+    // Temperature and pressure
+    row("08/03 temperature", head + u"24010KT 9999 FEW040 08/03 Q1015"_s, u"Temperature"_s, u"8"_s);
+    row("M02/M05 temperature", head + u"24010KT 9999 FEW040 M02/M05 Q0998"_s, u"Temperature"_s, u"-2"_s);
+    row("Q0998 pressure", head + u"24010KT 9999 FEW040 M02/M05 Q0998"_s, u"Pressure"_s, u"998"_s);
+    row("M00/M02", head + u"24010KT 9999 FEW040 M00/M02"_s, u"Temperature"_s, u"0"_s);
+    row("15/M01", head + u"24010KT 9999 FEW040 15/M01"_s, u"Temperature"_s, u"15"_s);
+    row("A2992", head + u"24010KT 9999 FEW040 15/M01 A2992"_s, u"Pressure"_s, u"2992"_s);
+    row("pressure before line feed", head + u"24010KT 9999 08/03 Q1015\n"_s, u"Pressure"_s, u"1015"_s);
+    row("pressure with end mark", head + u"24010KT 9999 08/03 Q1015="_s, u"Pressure"_s, u"1015"_s);
+    row("pressure with end mark and line feed", head + u"24010KT 9999 08/03 Q1015=\n"_s, u"Pressure"_s,
+        u"1015"_s);
+    row("end mark on temperature stops", head + u"24010KT 9999 08/03= Q1015"_s, u"Pressure"_s, u"0"_s);
+    row("end mark on temperature keeps it", head + u"24010KT 9999 08/03= Q1015"_s, u"Temperature"_s, u"8"_s);
+    row("groups after pressure ignored", head + u"24010KT 9999 08/03 Q1015 Q0999"_s, u"Pressure"_s, u"1015"_s);
+    row("missing temperature: pressure read as temperature", head + u"24010KT 9999 FEW040 Q1015 NOSIG"_s,
+        u"Temperature"_s, u"0"_s);
+    row("///// temperature", head + u"24010KT 9999 ///// Q1015"_s, u"Temperature"_s, u"0"_s);
+    row("trailing blank: empty pressure", head + u"24010KT 9999 08/03 "_s, u"Pressure"_s, u"0"_s);
+
+    // The loop
+    row("double blank stops the decoding", head + u"24010KT  9999 FEW040"_s, u"VisibilityText"_s, u""_s);
+    row("end mark on a wind group stops", head + u"24010KT= 9999"_s, u"VisibilityText"_s, u""_s);
+    row("unknown group still cascades", head + u"24010KT 9999 XYZ FEW040 08/03 Q1015"_s, u"CeilingText"_s,
+        u""_s);
+    row("unknown group read as temperature", head + u"24010KT 9999 XYZ FEW040 08/03 Q1015"_s,
+        u"Pressure"_s, u"0"_s);
+}
+
+void TestDecodeMetar::fields()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    const MetarReport r = DecodeMetar(report, December12);
+    if (field(r, name) != expected)
+        qWarning().noquote() << "report:" << report;
+    QCOMPARE(field(r, name), expected);
+}
+
+void TestDecodeMetar::layerHeights_data()
+{
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("metres");
+    const char *rows[][2] = {{"001", "0"}, {"002", "100"}, {"005", "200"}, {"010", "300"},
+                             {"015", "500"}, {"020", "600"}, {"025", "800"}, {"030", "900"},
+                             {"040", "1200"}, {"050", "1500"}, {"100", "3000"}, {"250", "7600"},
+                             {"999", "30400"}};
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+}
+
+void TestDecodeMetar::layerHeights()
+{
+    QFETCH(QString, height);
+    QFETCH(QString, metres);
+    const MetarReport r = DecodeMetar(u"LFSN 061030Z 24010KT 9999 OVC"_s + height, December12);
+    QCOMPARE(r.CeilingText, u"Ciel couvert à "_s + metres + u" mètres.\r\n"_s);
+}
+
+void TestDecodeMetar::reportDate_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QDate>("reference");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+
+    QTest::newRow("same month") << u"061030Z"_s << December12 << u"06/12/2026"_s << u"12:30"_s;
+    QTest::newRow("today") << u"121030Z"_s << December12 << u"12/12/2026"_s << u"12:30"_s;
+    QTest::newRow("day later than today is last month")
+        << u"301030Z"_s << QDate(2026, 12, 1) << u"30/11/2026"_s << u"12:30"_s;
+    QTest::newRow("previous month lacks the day")
+        << u"311030Z"_s << QDate(2026, 12, 1) << u"31/10/2026"_s << u"12:30"_s;
+    QTest::newRow("across the year") << u"311030Z"_s << QDate(2027, 1, 1) << u"31/12/2026"_s << u"12:30"_s;
+    QTest::newRow("29 February back to a leap year")
+        << u"291030Z"_s << QDate(2025, 3, 1) << u"29/01/2025"_s << u"12:30"_s;
+    QTest::newRow("2330Z moves to the next day")
+        << u"312330Z"_s << QDate(2026, 12, 31) << u"01/01/2027"_s << u"01:30"_s;
+    QTest::newRow("2230Z at month end")
+        << u"302230Z"_s << QDate(2026, 12, 1) << u"01/12/2026"_s << u"00:30"_s;
+    QTest::newRow("2159Z stays") << u"052159Z"_s << December12 << u"05/12/2026"_s << u"23:59"_s;
+    QTest::newRow("odd day text kept") << u"AB1030Z"_s << December12 << u"AB/12/2026"_s << u"12:30"_s;
+    QTest::newRow("day 00 kept as text") << u"001030Z"_s << December12 << u"00/12/2026"_s << u"12:30"_s;
+}
+
+void TestDecodeMetar::reportDate()
+{
+    QFETCH(QString, group);
+    QFETCH(QDate, reference);
+    const MetarReport r = DecodeMetar(u"LFSN "_s + group + u" 24010KT"_s, reference);
+    QTEST(r.ReportDate, "date");
+    QTEST(r.ReportTime, "time");
+}
+
+void TestDecodeMetar::emptyAndBlankTexts_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("single blank") << u" "_s;
+    QTest::newRow("leading blank") << u" LFSN 061030Z 24010KT 9999"_s;
+}
+
+void TestDecodeMetar::emptyAndBlankTexts()
+{
+    QFETCH(QString, report);
+    QCOMPARE(DecodeMetar(report, December12), MetarReport());
+}
+
+void TestDecodeMetar::noStateSurvivesACall()
+{
+    // A layer whose height is unknown must not show the height of the report before.
+    const QString earlier = u"LFSN 061030Z 24010KT 9999 OVC250 08/03 Q1015"_s;
+    const QString later = u"LFSF 061030Z 24010KT 9999 BKN/// 08/03 Q1015"_s;
+    const MetarReport alone = DecodeMetar(later, December12);
+    DecodeMetar(earlier, December12);
+    QCOMPARE(DecodeMetar(later, December12), alone);
+    QCOMPARE(alone.CeilingText, u"Nuages fragmentés à hauteur inconnue.\r\n"_s);
+}
+
+void TestDecodeMetar::realFrenchReportsKeepTheirClouds_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("visibility");
+    QTest::addColumn<QString>("weather");
+    QTest::addColumn<QString>("ceiling");
+    QTest::addColumn<int>("temperature");
+    QTest::addColumn<int>("pressure");
+
+    QTest::newRow("AUTO, two layers")
+        << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"_s
+        << u"supérieure à 10 Km"_s << QString()
+        << u"Quelques nuages à 1200 mètres.\r\nNuages fragmentés à 3000 mètres.\r\n"_s << 8 << 1015;
+    QTest::newRow("AUTO, minimum visibility, RVR, mist")
+        << u"LFSO 120700Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 02/02 Q1021="_s
+        << u"max 1400 mètres"_s << u" Brume modérée"_s << u"Ciel couvert à 100 mètres.\r\n"_s << 2 << 1021;
+    QTest::newRow("AUTO, NDV, not observed weather and cloud type")
+        << u"LFSF 121200Z AUTO 27012G24KT 240V300 9999NDV // SCT025/// BKN040 11/05 Q1009"_s
+        << u"supérieure à 10 Km"_s << QString()
+        << u"Nuages épars à 800 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s << 11 << 1009;
+    QTest::newRow("COR, freezing fog, vertical visibility")
+        << u"LFSN 120600Z COR 00000KT 0150 R21/0300N FZFG VV001 M03/M03 Q1030 NOSIG"_s
+        << u"max 0150 mètres"_s << u" Brouillard modéré"_s
+        << u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s << -3 << 1030;
+}
+
+void TestDecodeMetar::realFrenchReportsKeepTheirClouds()
+{
+    QFETCH(QString, report);
+    const MetarReport r = DecodeMetar(report, December12);
+    QTEST(r.VisibilityText, "visibility");
+    QTEST(r.WeatherText, "weather");
+    QTEST(r.CeilingText, "ceiling");
+    QTEST(int(r.Temperature), "temperature");
+    QTEST(int(r.Pressure), "pressure");
+}
+
+void TestDecodeMetar::hugeAndHostileTexts()
+{
+    // Far more groups than a 16-bit index counts: every layer is written.
+    QString many = u"LFSN 061030Z 24010KT 9999"_s;
+    const int layers = 70000;
+    for (int i = 0; i < layers; ++i)
+        many += u" FEW040"_s;
+    const MetarReport r = DecodeMetar(many + u" 08/03 Q1015"_s, December12);
+    QCOMPARE(r.CeilingText.count(u"\r\n"), layers);
+    QCOMPARE(r.Pressure, qint16(1015));
+
+    // One enormous group, and a run of blanks.
+    QCOMPARE(DecodeMetar(u"LFSN 061030Z "_s + QString(200000, u'G'), December12).WindGust, qint16(0));
+    QCOMPARE(DecodeMetar(QString(100000, u' '), December12), MetarReport());
+
+    // Random texts built from the report alphabet never crash.
+    const QString alphabet = u"0123456789 /=+-MQKTGVRBNFEWSCOVAUZ\r\n\t\u00e9\u20ac"_s;
+    QRandomGenerator rng(20261212);
+    for (int n = 0; n < 3000; ++n) {
+        QString text;
+        const int length = rng.bounded(120);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[rng.bounded(alphabet.size())];
+        DecodeMetar(text, December12);
+        DecodeMetar(u"LFSN 061030Z "_s + text, December12);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDecodeMetar)
+#include "tst_decodemetar.moc"

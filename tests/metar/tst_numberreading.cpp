@@ -1,0 +1,66 @@
+#include "numberreading.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestNumberReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readings_data();
+    void readings();
+};
+
+void TestNumberReading::readings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("numeric");
+    QTest::addColumn<bool>("whole");     // reads as a whole number
+    QTest::addColumn<int>("value");      // when it does
+
+    QTest::newRow("digits") << u"1015"_s << true << true << 1015;
+    QTest::newRow("leading zeros") << u"0800"_s << true << true << 800;
+    QTest::newRow("surrounding white space") << u" \t12\r\n"_s << true << true << 12;
+    QTest::newRow("plus sign") << u"+7"_s << true << true << 7;
+    QTest::newRow("minus sign") << u"-3"_s << true << true << -3;
+    QTest::newRow("half to even down") << u"2.5"_s << true << true << 2;
+    QTest::newRow("half to even up") << u"3.5"_s << true << true << 4;
+    QTest::newRow("negative half to even") << u"-1.5"_s << true << true << -2;
+    QTest::newRow("above half") << u"2.51"_s << true << true << 3;
+    QTest::newRow("below half") << u"2.49"_s << true << true << 2;
+    QTest::newRow("bare fraction") << u".6"_s << true << true << 1;
+    QTest::newRow("lowest") << u"-32768"_s << true << true << -32768;
+    QTest::newRow("highest") << u"32767"_s << true << true << 32767;
+    QTest::newRow("just over") << u"32768"_s << true << false << 0;
+    QTest::newRow("rounds over") << u"32767.5"_s << true << false << 0;
+    QTest::newRow("just under") << u"-32769"_s << true << false << 0;
+    QTest::newRow("many leading zeros") << u"0000000001"_s << true << true << 1;
+    QTest::newRow("huge") << u"99999999999999999999"_s << true << false << 0;
+    QTest::newRow("empty") << u""_s << false << false << 0;
+    QTest::newRow("blank") << u"  "_s << false << false << 0;
+    QTest::newRow("sign only") << u"-"_s << false << false << 0;
+    QTest::newRow("point only") << u"."_s << false << false << 0;
+    QTest::newRow("letters") << u"R0"_s << false << false << 0;
+    QTest::newRow("suffix") << u"9999NDV"_s << false << false << 0;
+    QTest::newRow("inner blank") << u"1 2"_s << false << false << 0;
+    QTest::newRow("exponent") << u"1e3"_s << false << false << 0;
+    QTest::newRow("slashes") << u"///"_s << false << false << 0;
+    QTest::newRow("end mark") << u"1015="_s << false << false << 0;
+}
+
+void TestNumberReading::readings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QTEST(NumberReading::isNumeric(text), "numeric");
+    QCOMPARE(NumberReading::readNumber(text).has_value(), NumberReading::isNumeric(text));
+    const auto value = NumberReading::readWholeNumber(text);
+    QCOMPARE(value.has_value(), whole);
+    if (whole)
+        QTEST(int(*value), "value");
+}
+
+QTEST_GUILESS_MAIN(TestNumberReading)
+#include "tst_numberreading.moc"

@@ -1,0 +1,109 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runDecoder(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(QStringLiteral(CIRROLINK_DECODE_PATH), arguments);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QList<QJsonObject> objects(const QByteArray &out)
+{
+    QList<QJsonObject> list;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError)
+            qWarning() << "not JSON:" << line;
+        list.append(doc.object());
+    }
+    return list;
+}
+
+} // namespace
+
+class TestCirrolinkDecode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesArgumentsWithEveryField();
+    void readsLinesFromStandardInput();
+    void badDateIsRefused();
+    void helpExplains();
+};
+
+void TestCirrolinkDecode::decodesArgumentsWithEveryField()
+{
+    const Run run = runDecoder({u"--date"_s, u"2026-12-12"_s,
+                                u"LFSN 061030Z VRB03KT 180V240 9999 -RA FEW040 BKN100 08/03 Q1015 NOSIG"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out,
+             u"{\"Station\":\"LFSN\",\"ReportDate\":\"06/12/2026\",\"ReportTime\":\"12:30\","
+             "\"WindDirection\":\"\",\"WindSpeed\":-3,\"WindVariable\":-1,\"WindRangeFrom\":180,"
+             "\"WindRangeTo\":240,\"WindGust\":0,\"VisibilityText\":\"supérieure à 10 Km\","
+             "\"WeatherText\":\" Pluie faible\",\"CeilingText\":\"Quelques nuages à 1200 mètres.\\r\\n"
+             "Nuages fragmentés à 3000 mètres.\\r\\n\",\"Temperature\":8,\"Pressure\":1015}\n"_s
+                 .toUtf8());
+}
+
+void TestCirrolinkDecode::readsLinesFromStandardInput()
+{
+    // CR LF and LF line ends, an empty line, and a line in Windows-1252 bytes.
+    const QByteArray input = "LFSN 061030Z 24010KT 9999 08/03 Q1015\r\n"
+                             "\n"
+                             "LFSF 301030Z 24010KT 5000 OVC010 08/03 Q1015\n"
+                             "\xE9t\xE9 061030Z\n"
+                             "LFSO 061030Z \"quoted\\\" 9999";
+    const Run run = runDecoder({u"--date=2026-12-01"_s}, input);
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> list = objects(run.out);
+    QCOMPARE(list.size(), 4);
+    QCOMPARE(list[0].value("Pressure").toInt(), 1015);
+    QCOMPARE(list[0].value("Station").toString(), u"LFSN"_s);
+    QCOMPARE(list[1].value("ReportDate").toString(), u"30/11/2026"_s);
+    QCOMPARE(list[1].value("CeilingText").toString(), u"Ciel couvert à 300 mètres.\r\n"_s);
+    QCOMPARE(list[2].value("Station").toString(), u"été"_s);
+    QCOMPARE(list[3].value("VisibilityText").toString(), QString());
+}
+
+void TestCirrolinkDecode::badDateIsRefused()
+{
+    const Run run = runDecoder({u"--date"_s, u"12/12/2026"_s, u"LFSN 061030Z"_s});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(run.err.contains("YYYY-MM-DD"));
+}
+
+void TestCirrolinkDecode::helpExplains()
+{
+    const Run run = runDecoder({u"--help"_s});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("--date YYYY-MM-DD"));
+    QVERIFY(run.out.contains("Windows-1252"));
+}
+
+QTEST_GUILESS_MAIN(TestCirrolinkDecode)
+#include "tst_cirrolinkdecode.moc"
