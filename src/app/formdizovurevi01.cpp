@@ -1,0 +1,293 @@
+#include "formdizovurevi01.h"
+
+#include "aboutwindow.h"
+#include "bulletinfile.h"
+#include "bulletinpage.h"
+#include "metarreport.h"
+#include "noticebar.h"
+#include "panelentries.h"
+#include "stationvariables.h"
+#include "twips.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+const QString AppName = QStringLiteral("Cirrolink");
+const QString BulletinNotice = QStringLiteral("bulletin");
+
+// The panels keep their last lines only, so weeks of hourly reports stay light.
+constexpr int PanelLineLimit = 10000;
+
+// Station of each option button: "Louvigny" has no station in the roster.
+constexpr std::array<int, 4> StationOfButton = {0, 1, -1, 2};
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void paintBlackGreen(QWidget *w)
+{
+    QPalette p = w->palette();
+    for (auto role : {QPalette::Window, QPalette::Base})
+        p.setColor(role, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text})
+        p.setColor(role, QColor(0, 192, 0));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QString displayText(const QString &crLfText)
+{
+    QString text = crLfText;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Appends at the end and keeps the end in view.
+void appendEntry(QPlainTextEdit *panel, const QString &entry)
+{
+    QTextCursor cursor = panel->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(displayText(entry));
+    panel->setTextCursor(cursor);
+    panel->ensureCursorVisible();
+}
+
+QPlainTextEdit *makePanel(QWidget *parent, const char *name, QRect geometry)
+{
+    auto *panel = named(new QPlainTextEdit(parent), name);
+    panel->setGeometry(geometry);
+    panel->setReadOnly(true);
+    panel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    panel->setMaximumBlockCount(PanelLineLimit);
+    panel->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return panel;
+}
+
+} // namespace
+
+FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("FormDizovUrevi01"));
+    setWindowTitle(QStringLiteral(" Cirrolink"));
+    setWindowIcon(QIcon(QStringLiteral(":/cirrolink.xpm")));
+    buildControls();
+    buildMenus();
+    // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
+    setFixedSize(twipsToPixels(6285), menuBar()->sizeHint().height() + twipsToPixels(5160));
+    load();
+}
+
+FormDizovUrevi01::~FormDizovUrevi01() = default;
+
+void FormDizovUrevi01::buildControls()
+{
+    auto *client = named(new QWidget(this), "client");
+    setCentralWidget(client);
+
+    Frame3 = named(new QGroupBox(QStringLiteral("Cirrolink"), client), "Frame3");
+    Frame3->setGeometry(twipsRect(0, 4440, 6255, 615));
+    Command2 = named(new QPushButton(QStringLiteral("expe manu"), Frame3), "Command2");
+    Command2->setGeometry(twipsRect(600, 240, 975, 255));
+    Command2->setEnabled(false);  // the transfer component is not part of this program
+
+    m_optionGroup = new QButtonGroup(this);
+    m_optionGroup->setObjectName(QStringLiteral("Option1Group"));
+    const std::array<const char *, 4> captions = {"Nancy", "Frescaty", "Louvigny", "Ochey"};
+    for (int i = 0; i < 4; ++i) {
+        Option1[i] = named(new QRadioButton(QString::fromLatin1(captions[i]), Frame3), "Option1");
+        Option1[i]->setProperty("index", i);
+        Option1[i]->setGeometry(twipsRect(2160 + 840 * i, 240, 855, 255));
+        Option1[i]->setEnabled(StationOfButton[i] >= 0);
+        m_optionGroup->addButton(Option1[i], i);
+    }
+    // Option1 (0) starts at 2160, (1) at 3000, (2) at 3840, (3) at 4680.
+
+    frame2 = named(new QGroupBox(client), "frame2");
+    frame2->setGeometry(twipsRect(0, 3720, 2535, 615));
+    CheckFtp = named(new QCheckBox(QStringLiteral("Auto 1x / h"), frame2), "CheckFtp");
+    CheckFtp->setGeometry(twipsRect(1200, 120, 1095, 435));
+    QFont ftpFont(QStringLiteral("Microsoft Sans Serif"));
+    ftpFont.setPointSizeF(8.25);
+    CheckFtp->setFont(ftpFont);
+    CheckFtp->setEnabled(false);
+    Led1 = named(new QFrame(frame2), "Led1");
+    Led1->setGeometry(twipsRect(120, 240, 135, 255));
+    Led1->setAutoFillBackground(true);
+    QPalette ledPalette = Led1->palette();
+    ledPalette.setColor(QPalette::Window, QColor(128, 0, 0));
+    Led1->setPalette(ledPalette);
+    Command1 = named(new QPushButton(QStringLiteral("Start"), frame2), "Command1");
+    Command1->setGeometry(twipsRect(360, 240, 615, 255));
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Metar Nebulosite"), client), "Frame1");
+    Frame1->setGeometry(twipsRect(0, 0, 6255, 3735));
+    Text1 = makePanel(Frame1, "Text1", twipsRect(120, 480, 2895, 3135));
+    Text2 = makePanel(Frame1, "Text2", twipsRect(3120, 480, 3015, 3135));
+    Label4 = named(new QLabel(QStringLiteral("Visibilité :"), Frame1), "Label4");
+    Label4->setGeometry(twipsRect(2040, 240, 735, 375));
+    Label5 = named(new QLabel(QStringLiteral("Plafond :"), Frame1), "Label5");
+    Label5->setGeometry(twipsRect(5160, 240, 735, 255));
+
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(500);
+
+    RichTextBox1 = named(new QPlainTextEdit(client), "RichTextBox1");
+    RichTextBox1->setGeometry(twipsRect(120, 5280, 6015, 1575));
+    RichTextBox1->setReadOnly(true);
+    RichTextBox1->hide();
+
+    RappeMetarlAuto = named(new QTimer(this), "RappeMetarlAuto");
+    RappeMetarlAuto->setInterval(5000);
+
+    Label1 = named(new QLabel(QStringLiteral("Dernier : appel  :     00/00/0000  00:00:00  "), client), "Label1");
+    Label1->setGeometry(twipsRect(2640, 3840, 3495, 255));
+    Label2 = named(new QLabel(QStringLiteral("Transfert:  Aeroport 00/00/0000  00:00:00  "), client), "Label2");
+    Label2->setGeometry(twipsRect(2640, 4080, 3495, 255));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label4, Label5, Text1, Text2})
+        paintBlackGreen(w);
+
+    m_notice = new NoticeBar(client);
+    m_notice->setGeometry(twipsRect(120, 2760, 6015, 855));
+
+    // Keyboard order as drawn: the pane, the panels, Start, the stations.
+    QWidget::setTabOrder(RichTextBox1, Text2);
+    QWidget::setTabOrder(Text2, Text1);
+    QWidget::setTabOrder(Text1, Command1);
+    QWidget::setTabOrder(Command1, Option1[3]);
+    QWidget::setTabOrder(Option1[3], Option1[2]);
+    QWidget::setTabOrder(Option1[2], Option1[1]);
+    QWidget::setTabOrder(Option1[1], Option1[0]);
+    QWidget::setTabOrder(Option1[0], Command2);
+    QWidget::setTabOrder(Command2, CheckFtp);
+
+    connect(m_optionGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            selectStation();
+    });
+}
+
+void FormDizovUrevi01::buildMenus()
+{
+    QMenu *options = menuBar()->addMenu(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("options"));
+    fenetre_html = options->addAction(QStringLiteral("Fenetre creation Html"));
+    fenetre_html->setObjectName(QStringLiteral("fenetre_html"));
+    fenetre_html->setCheckable(true);
+    // The pane's visibility, not the check mark, decides what a click does.
+    connect(fenetre_html, &QAction::triggered, this, [this] { toggleHtmlPane(); });
+
+    aide = menuBar()->addAction(QStringLiteral("?"));
+    aide->setObjectName(QStringLiteral("aide"));
+    connect(aide, &QAction::triggered, this, &FormDizovUrevi01::showAbout);
+}
+
+void FormDizovUrevi01::load()
+{
+    FillStationTable();
+    // Ticking the first button runs the selection, which writes the bulletin.
+    Option1[0]->setChecked(true);
+}
+
+void FormDizovUrevi01::selectStation()
+{
+    const int button = m_optionGroup->checkedId();
+    if (button >= 0 && StationOfButton[button] >= 0)
+        SelectedStation = quint8(StationOfButton[button]);
+    StationCursor = SelectedStation;
+    WriteHtmlPage(StationCursor);
+}
+
+void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
+{
+    const PanelEntries entries = composePanelEntries(stationName(station), report);
+    appendEntry(Text1, entries.visibility);
+    appendEntry(Text2, entries.ceiling);
+    m_results.store(station, report);
+    if (SelectedStation == station)
+        WriteHtmlPage(station);
+    setWindowTitle(QStringLiteral("Cirrolink - Zavur"));
+}
+
+bool FormDizovUrevi01::WriteHtmlPage(int station)
+{
+    RichTextBox1->clear();
+    const QString page = bulletinPage(stationName(station), m_results, station);
+    RichTextBox1->setPlainText(displayText(page));
+
+    const BulletinFile file(m_options.bulletinDirectory);
+    QString error;
+    if (!file.write(bulletinBytes(page), &error)) {
+        m_notice->setNotice(BulletinNotice,
+                            QStringLiteral("Bulletin non enregistré : %1 (%2)").arg(file.path(), error));
+        return false;
+    }
+    m_notice->clearNotice(BulletinNotice);
+    return true;
+}
+
+void FormDizovUrevi01::toggleHtmlPane()
+{
+    if (RichTextBox1->isVisible()) {
+        fenetre_html->setChecked(false);
+        setOuterHeight(5820);
+        RichTextBox1->hide();
+    } else {
+        setOuterHeight(7605);
+        RichTextBox1->show();
+        fenetre_html->setChecked(true);
+    }
+}
+
+void FormDizovUrevi01::setOuterHeight(int twips)
+{
+    const int frameExtra = frameGeometry().height() - geometry().height();
+    setFixedHeight(twipsToPixels(twips) - frameExtra);
+}
+
+int FormDizovUrevi01::outerHeightTwips() const
+{
+    return frameGeometry().height() * 15;
+}
+
+void FormDizovUrevi01::showAbout()
+{
+    if (!m_about)
+        m_about = new AboutWindow(this);
+    m_about->show();
+}
+
+void FormDizovUrevi01::closeEvent(QCloseEvent *event)
+{
+    const bool quit = m_options.confirmExit
+        ? m_options.confirmExit(this)
+        : QMessageBox::question(this, AppName, QStringLiteral("Quitter Cirrolink ?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    if (!quit) {
+        event->ignore();
+        return;
+    }
+    if (m_about)
+        m_about->close();
+    event->accept();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The main window, and the wiring of the whole program.
+//
+// The window loads by filling the station roster and ticking "Nancy", which
+// selects the bulletin's station and writes the bulletin once, still empty.
+// Start runs the fetch cycle: one station after another, the fetch hands each
+// decoded report to presentReport(), which appends it to the visibility and
+// ceiling panels, keeps it in the station's results and rewrites the bulletin
+// when the station is the selected one. A new cycle starts every hour. Every
+// close request asks "Quitter Cirrolink ?" first.
+//
+// The window only wires: the decoder, the results, the panel entries and the
+// bulletin bytes are plain functions and classes that tests drive directly.
+
+#include "stationresults.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class AboutWindow;
+class NoticeBar;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+struct MetarReport;
+
+struct WindowOptions
+{
+    // Folder of the bulletin file; empty means the current directory.
+    QString bulletinDirectory;
+    // Asks whether to quit; true for Yes. Unset, a modal message box asks.
+    std::function<bool(QWidget *parent)> confirmExit;
+};
+
+class FormDizovUrevi01 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit FormDizovUrevi01(WindowOptions options = {}, QWidget *parent = nullptr);
+    ~FormDizovUrevi01() override;
+
+    // Shows and keeps a decoded report of `station`: both panels, the
+    // station's results, the bulletin when the station is the selected one,
+    // and the caption.
+    void presentReport(const MetarReport &report, int station);
+
+    // Writes the bulletin of `station` into the preview pane and the file.
+    // False when the file could not be written; the window then says so.
+    bool WriteHtmlPage(int station);
+
+    const StationResults &stationResults() const { return m_results; }
+
+    // The outer height in twips: the whole window as far as the platform
+    // reports its frame.
+    int outerHeightTwips() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void load();
+    void selectStation();
+    void toggleHtmlPane();
+    void showAbout();
+    void setOuterHeight(int twips);
+
+    WindowOptions m_options;
+    StationResults m_results;
+    QPointer<AboutWindow> m_about;
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QPlainTextEdit *Text2 = nullptr;
+    QPlainTextEdit *RichTextBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QCheckBox *CheckFtp = nullptr;
+    QFrame *Led1 = nullptr;
+    std::array<QRadioButton *, 4> Option1 = {};
+    QButtonGroup *m_optionGroup = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *RappeMetarlAuto = nullptr;
+    QAction *fenetre_html = nullptr;
+    QAction *aide = nullptr;
+    NoticeBar *m_notice = nullptr;
+};
