@@ -26,10 +26,17 @@ bool BulletinFile::write(const QByteArray &bytes, QString *error) const
             *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A short write is retried once more to learn the reason ("No space left").
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size()) {
         if (error)
-            *error = file.error() == QFileDevice::NoError ? QStringLiteral("écriture incomplète")
-                                                          : file.errorString();
+            *error = file.errorString();
         file.cancelWriting();  // the temporary file goes with `file`
         return false;
     }

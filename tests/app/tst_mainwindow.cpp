@@ -1,0 +1,464 @@
+#include "formdizovurevi01.h"
+#include "metarreport.h"
+#include "stationvariables.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray page(const char *nameDateTime, const char *visibility, const char *ceiling)
+{
+    return QByteArray("<b><body text='#009900' bgcolor='#000000'>") + nameDateTime + "<BR>Visibilit\xE9: "
+        + visibility + "\r\n\r\n<BR>Plafond  : " + ceiling + "</b>";
+}
+
+MetarReport report(const QString &date, const QString &time, const QString &visibility, const QString &ceiling)
+{
+    MetarReport r;
+    r.ReportDate = date;
+    r.ReportTime = time;
+    r.VisibilityText = visibility;
+    r.CeilingText = ceiling;
+    return r;
+}
+
+QString panelText(const char *crLfText)
+{
+    return QString::fromUtf8(crLfText).replace(u"\r\n"_s, u"\n"_s);
+}
+
+QAbstractButton *option(QWidget *window, int index)
+{
+    for (auto *b : window->findChildren<QAbstractButton *>(u"Option1"_s)) {
+        if (b->property("index").toInt() == index)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void controls_data();
+    void controls();
+    void colours();
+    void startState();
+    void loadSelectsNancyAndWritesEmptyBulletin();
+    void loadWritesIntoTheCurrentDirectory();
+    void paneToggle();
+    void aboutWindowIsSingle();
+    void exitAnsweredNo();
+    void exitAnsweredYes();
+    void selection_data();
+    void selection();
+    void presentation();
+    void panelsKeepTheirLastLines();
+    void unwritableBulletinIsShownAndMended();
+
+private:
+    std::unique_ptr<FormDizovUrevi01> makeWindow();
+    QString bulletinPath() const { return m_dir->filePath(u"metar_visu_kv01.html"_s); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_answer = false;
+    int m_asked = 0;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_answer = false;
+    m_asked = 0;
+    qApp->setQuitOnLastWindowClosed(false);
+}
+
+void TestMainWindow::cleanup()
+{
+    m_dir.reset();
+}
+
+std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow()
+{
+    WindowOptions options;
+    options.bulletinDirectory = m_dir->path();
+    options.confirmExit = [this](QWidget *) {
+        ++m_asked;
+        return m_answer;
+    };
+    auto window = std::make_unique<FormDizovUrevi01>(options);
+    // On Yes the test answers the close, never the destructor.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");  // pixels: twips / 15
+    QTest::addColumn<bool>("enabled");
+
+    auto row = [](const char *name, const char *parent, const QString &caption, QRect rect, bool enabled = true) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << caption << rect
+                            << enabled;
+    };
+    row("Frame3", "client", u"Cirrolink"_s, {0, 296, 417, 41});
+    row("Command2", "Frame3", u"expe manu"_s, {40, 16, 65, 17}, false);
+    row("frame2", "client", u""_s, {0, 248, 169, 41});
+    row("CheckFtp", "frame2", u"Auto 1x / h"_s, {80, 8, 73, 29}, false);
+    row("Led1", "frame2", QString(), {8, 16, 9, 17});
+    row("Command1", "frame2", u"Start"_s, {24, 16, 41, 17});
+    row("Frame1", "client", u"Metar Nebulosite"_s, {0, 0, 417, 249});
+    row("Text1", "Frame1", u""_s, {8, 32, 193, 209});
+    row("Text2", "Frame1", u""_s, {208, 32, 201, 209});
+    row("Label4", "Frame1", u"Visibilité :"_s, {136, 16, 49, 25});
+    row("Label5", "Frame1", u"Plafond :"_s, {344, 16, 49, 17});
+    row("RichTextBox1", "client", QString(), {8, 352, 401, 105});
+    row("Label1", "client", u"Dernier : appel  :     00/00/0000  00:00:00  "_s, {176, 256, 233, 17});
+    row("Label2", "client", u"Transfert:  Aeroport 00/00/0000  00:00:00  "_s, {176, 272, 233, 17});
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    auto window = makeWindow();
+    auto *w = window->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QTEST(w->parentWidget()->objectName(), "parentName");
+    QTEST(w->geometry(), "geometry");
+    QTEST(w->isEnabled(), "enabled");
+    if (auto *label = qobject_cast<QLabel *>(w))
+        QCOMPARE(label->text(), caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        QCOMPARE(button->text(), caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(w))
+        QCOMPARE(box->title(), caption);
+}
+
+void TestMainWindow::colours()
+{
+    auto window = makeWindow();
+    for (const char *name : {"Label1", "Label2", "Label4", "Label5"}) {
+        auto *w = window->findChild<QWidget *>(QString::fromLatin1(name));
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 0, 0));
+        QCOMPARE(w->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    }
+    for (const char *name : {"Text1", "Text2"}) {
+        auto *w = window->findChild<QWidget *>(QString::fromLatin1(name));
+        QCOMPARE(w->palette().color(QPalette::Base), QColor(0, 0, 0));
+        QCOMPARE(w->palette().color(QPalette::Text), QColor(0, 192, 0));
+    }
+    QCOMPARE(window->findChild<QWidget *>(u"Led1"_s)->palette().color(QPalette::Window), QColor(128, 0, 0));
+    const QFont ftp = window->findChild<QWidget *>(u"CheckFtp"_s)->font();
+    QCOMPARE(ftp.family(), u"Microsoft Sans Serif"_s);
+    QCOMPARE(ftp.pointSizeF(), 8.25);
+
+    // The option buttons, left to right.
+    const QStringList captions = {u"Nancy"_s, u"Frescaty"_s, u"Louvigny"_s, u"Ochey"_s};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(option(window.get(), i)->text(), captions[i]);
+        QCOMPARE(option(window.get(), i)->geometry(), QRect(144 + 56 * i, 16, 57, 17));
+    }
+}
+
+void TestMainWindow::startState()
+{
+    auto window = makeWindow();
+    QCOMPARE(window->windowTitle(), u" Cirrolink"_s);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->centralWidget()->size(), QSize(419, 344));  // 6285 x 5160 twips
+    QCOMPARE(window->minimumSize(), window->maximumSize());      // a fixed border
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!window->windowIcon().isNull());
+    QCOMPARE(window->windowIcon().pixmap(16, 16).size(), QSize(16, 16));
+
+    auto *timer1 = window->findChild<QTimer *>(u"Timer1"_s);
+    auto *retry = window->findChild<QTimer *>(u"RappeMetarlAuto"_s);
+    QVERIFY(timer1 && retry);
+    QVERIFY(!timer1->isActive());
+    QVERIFY(!retry->isActive());
+    QCOMPARE(timer1->interval(), 500);
+    QCOMPARE(retry->interval(), 5000);
+    QVERIFY(window->findChild<QWidget *>(u"RichTextBox1"_s)->isHidden());
+
+    auto *options = window->menuBar()->findChild<QMenu *>(u"options"_s);
+    QVERIFY(options);
+    QCOMPARE(options->title(), u"Options"_s);
+    auto *pane = window->findChild<QAction *>(u"fenetre_html"_s);
+    QCOMPARE(pane->text(), u"Fenetre creation Html"_s);
+    QVERIFY(pane->isCheckable());
+    QVERIFY(!pane->isChecked());
+    QCOMPARE(options->actions().first(), pane);
+    auto *aide = window->findChild<QAction *>(u"aide"_s);
+    QCOMPARE(aide->text(), u"?"_s);
+    QCOMPARE(window->menuBar()->actions().indexOf(aide), 1);  // right of "Options"
+}
+
+void TestMainWindow::loadSelectsNancyAndWritesEmptyBulletin()
+{
+    SelectedStation = 2;
+    StationCursor = 1;
+    auto window = makeWindow();
+    QCOMPARE(StationTable[0], u"LFSN"_s);
+    QCOMPARE(StationTable[1], u"LFSF"_s);
+    QCOMPARE(StationTable[2], u"LFSO"_s);
+    QCOMPARE(StationTable[10], u"Nancy "_s);
+    QCOMPARE(StationTable[11], u"Frescaty "_s);
+    QCOMPARE(StationTable[12], u"Ochey "_s);
+    for (int i : {3, 4, 9, 13, 20})
+        QVERIFY(StationTable[i].isEmpty());
+    QVERIFY(option(window.get(), 0)->isChecked());
+    QCOMPARE(SelectedStation, quint8(0));
+    QCOMPARE(StationCursor, qint16(0));
+    QCOMPARE(readAll(bulletinPath()), page("Nancy   - ", "", ""));
+    QCOMPARE(window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s)->toPlainText(),
+             QString::fromLatin1(page("Nancy   - ", "", "")).replace(u"\r\n"_s, u"\n"_s));
+}
+
+void TestMainWindow::loadWritesIntoTheCurrentDirectory()
+{
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    FormDizovUrevi01 window(WindowOptions{QString(), [](QWidget *) { return false; }});
+    QDir::setCurrent(saved);
+    QCOMPARE(readAll(bulletinPath()), page("Nancy   - ", "", ""));
+}
+
+void TestMainWindow::paneToggle()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *pane = window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s);
+    auto *action = window->findChild<QAction *>(u"fenetre_html"_s);
+
+    action->trigger();
+    QCOMPARE(window->outerHeightTwips(), 7605);
+    QVERIFY(pane->isVisible());
+    QVERIFY(action->isChecked());
+    QVERIFY(pane->toPlainText().startsWith(u"<b><body text='#009900' bgcolor='#000000'>Nancy "_s));
+    QVERIFY(pane->geometry().bottom() < window->centralWidget()->height());
+
+    action->trigger();
+    QCOMPARE(window->outerHeightTwips(), 5820);
+    QVERIFY(!pane->isVisible());
+    QVERIFY(!action->isChecked());
+    QCOMPARE(window->width(), 419);
+}
+
+void TestMainWindow::aboutWindowIsSingle()
+{
+    auto window = makeWindow();
+    window->show();
+    auto *aide = window->findChild<QAction *>(u"aide"_s);
+    aide->trigger();
+    aide->trigger();
+    QList<QWidget *> abouts = window->findChildren<QWidget *>(u"about"_s);
+    QCOMPARE(abouts.size(), 1);
+    QWidget *about = abouts.first();
+    QVERIFY(about->isVisible());
+    QVERIFY(about->isWindow());
+    QVERIFY(about->windowFlags().testFlag(Qt::Tool));
+    QVERIFY(about->windowTitle().contains(u"Cirrolink"_s));
+    QVERIFY(about->windowTitle().contains(u"1.03"_s));
+    QVERIFY(about->windowTitle().contains(u"11/2006"_s));
+    QCOMPARE(about->size(), QSize(285, 5));  // 4275 x 75 twips
+
+    about->close();
+    QTRY_VERIFY(window->findChildren<QWidget *>(u"about"_s).isEmpty());
+    aide->trigger();
+    QCOMPARE(window->findChildren<QWidget *>(u"about"_s).size(), 1);
+    QVERIFY(window->findChild<QWidget *>(u"about"_s)->isVisible());
+}
+
+void TestMainWindow::exitAnsweredNo()
+{
+    auto window = makeWindow();
+    window->show();
+    window->findChild<QAction *>(u"aide"_s)->trigger();
+    const QByteArray bulletin = readAll(bulletinPath());
+
+    m_answer = false;
+    QVERIFY(!window->close());
+    QCOMPARE(m_asked, 1);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->findChild<QWidget *>(u"about"_s)->isVisible());
+    QCOMPARE(readAll(bulletinPath()), bulletin);
+}
+
+void TestMainWindow::exitAnsweredYes()
+{
+    auto window = makeWindow();
+    window->show();
+    window->findChild<QAction *>(u"aide"_s)->trigger();
+    m_answer = true;
+    QVERIFY(window->close());
+    QCOMPARE(m_asked, 1);
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window->findChildren<QWidget *>(u"about"_s).isEmpty());
+    // No window of the program is left, so the program ends.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+void TestMainWindow::selection_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("station");
+    QTest::addColumn<QByteArray>("nameDateTime");
+    QTest::newRow("Frescaty") << 1 << 1 << QByteArray("Frescaty   - ");
+    QTest::newRow("Ochey") << 3 << 2 << QByteArray("Ochey   - ");
+    QTest::newRow("Nancy again") << 0 << 0 << QByteArray("Nancy   - ");
+}
+
+void TestMainWindow::selection()
+{
+    QFETCH(int, button);
+    QFETCH(int, station);
+    QFETCH(QByteArray, nameDateTime);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(!option(window.get(), 2)->isEnabled());  // Louvigny: no station in the roster
+
+    // Somewhere else first, so that every row is a change of selection.
+    QTest::mouseClick(option(window.get(), button == 1 ? 3 : 1), Qt::LeftButton);
+    QTest::mouseClick(option(window.get(), button), Qt::LeftButton);
+    QVERIFY(option(window.get(), button)->isChecked());
+    QCOMPARE(int(SelectedStation), station);
+    QCOMPARE(int(StationCursor), station);
+    QCOMPARE(readAll(bulletinPath()), page(nameDateTime.constData(), "", ""));
+    // A selection shows nothing in the panels and stores no result.
+    QVERIFY(window->findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText().isEmpty());
+    QVERIFY(window->stationResults().ResultDate[station].isEmpty());
+}
+
+void TestMainWindow::presentation()
+{
+    auto window = makeWindow();
+    auto *text1 = window->findChild<QPlainTextEdit *>(u"Text1"_s);
+    auto *text2 = window->findChild<QPlainTextEdit *>(u"Text2"_s);
+    QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);  // the bulletin follows Frescaty
+    const QByteArray frescatyEmpty = readAll(bulletinPath());
+
+    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"supérieure à 10 Km"_s, QString()), 0);
+    QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
+    QCOMPARE(readAll(bulletinPath()), frescatyEmpty);  // Nancy is not the selected station
+
+    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 5000 mètres"_s,
+                                 u"Ciel couvert à 300 mètres.\r\n"_s), 0);
+    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 0800 mètres"_s,
+                                 u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s), 1);
+    QCOMPARE(readAll(bulletinPath()),
+             page("Frescaty  12/04/2007 - 12:30", "max 0800 m\xE8tres",
+                  "Quelques nuages \xE0 500 m\xE8tres.\r\nNuages fragment\xE9s \xE0 1200 m\xE8tres.\r\n"));
+    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"supérieure à 10 Km"_s, u" Ciel dégagé"_s), 2);
+
+    QCOMPARE(text1->toPlainText(), panelText("Nancy  12/04/2007 - 11:30\r\nsupérieure à 10 Km\r\n\r\n"
+                                             "Nancy  12/04/2007 - 12:30\r\nmax 5000 mètres\r\n\r\n"
+                                             "Frescaty  12/04/2007 - 12:30\r\nmax 0800 mètres\r\n\r\n"
+                                             "Ochey  12/04/2007 - 12:30\r\nsupérieure à 10 Km\r\n\r\n"));
+    QCOMPARE(text2->toPlainText(), panelText("Nancy  12/04/2007 - 11:30\r\nPas de Nuage significatif\r\n\r\n"
+                                             "Nancy  12/04/2007 - 12:30\r\nCiel couvert à 300 mètres.\r\n\r\n"
+                                             "Frescaty  12/04/2007 - 12:30\r\nQuelques nuages à 500 mètres.\r\n"
+                                             "Nuages fragmentés à 1200 mètres.\r\n\r\n"
+                                             "Ochey  12/04/2007 - 12:30\r\n Ciel dégagé\r\n"));
+    for (auto *panel : {text1, text2})
+        QCOMPARE(panel->textCursor().position(), panel->document()->characterCount() - 1);
+
+    const StationResults &results = window->stationResults();
+    QCOMPARE(results.ResultTime[0], u"12:30"_s);
+    QCOMPARE(results.ResultVisibility[0], u"max 5000 mètres"_s);
+    QCOMPARE(results.ResultCeiling[0], u"Ciel couvert à 300 mètres.\r\n"_s);
+    QCOMPARE(results.ResultCeiling[2], u" Ciel dégagé"_s);
+    QCOMPARE(results.ResultDate[1], u"12/04/2007"_s);
+
+    // Selecting a station with results shows them at once.
+    QTest::mouseClick(option(window.get(), 0), Qt::LeftButton);
+    QCOMPARE(readAll(bulletinPath()),
+             page("Nancy  12/04/2007 - 12:30", "max 5000 m\xE8tres", "Ciel couvert \xE0 300 m\xE8tres.\r\n"));
+}
+
+void TestMainWindow::panelsKeepTheirLastLines()
+{
+    auto window = makeWindow();
+    auto *text1 = window->findChild<QPlainTextEdit *>(u"Text1"_s);
+    const MetarReport r = report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString());
+    for (int i = 0; i < 2600; ++i)  // four lines an entry: past the 10,000-line limit
+        window->presentReport(r, 1);
+    MetarReport last = r;
+    last.VisibilityText = u"max 0800 mètres"_s;
+    window->presentReport(last, 1);
+    QVERIFY(text1->blockCount() <= 10000);
+    QVERIFY(text1->toPlainText().endsWith(u"Frescaty  12/04/2007 - 11:30\nmax 0800 mètres\n\n"_s));
+    QCOMPARE(text1->textCursor().position(), text1->document()->characterCount() - 1);
+}
+
+void TestMainWindow::unwritableBulletinIsShownAndMended()
+{
+    auto window = makeWindow();
+    window->show();
+    auto *notice = window->findChild<QLabel *>(u"Notice"_s);
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+    const QByteArray old = readAll(bulletinPath());
+
+    // A full disk, which even root cannot write past.
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 10;
+    setrlimit(RLIMIT_FSIZE, &full);
+    QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    // The selection stands, the old bulletin is whole, and the window says so.
+    QCOMPARE(SelectedStation, quint8(1));
+    QCOMPARE(StationCursor, qint16(1));
+    QCOMPARE(readAll(bulletinPath()), old);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(bulletinPath()));
+    QVERIFY(notice->text().contains(u"File too large"_s));
+
+    // The next good write takes the sign away.
+    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(readAll(bulletinPath()),
+             page("Frescaty  12/04/2007 - 11:30", "max 5000 m\xE8tres", " Pas de Nuage significatif"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
