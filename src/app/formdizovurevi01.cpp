@@ -89,6 +89,10 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setObjectName(QStringLiteral("FormDizovUrevi01"));
     setWindowTitle(QStringLiteral(" Cirrolink"));
     setWindowIcon(QIcon(QStringLiteral(":/cirrolink.xpm")));
+    // The layout was drawn for an 8-point dialog font.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     buildControls();
     buildMenus();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
