@@ -20,12 +20,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
+#include <QApplication>
 
 namespace {
 
 const QString AppName = QStringLiteral("Cirrolink");
 const QString BulletinNotice = QStringLiteral("bulletin");
+
+QString fetchNotice(int station)
+{
+    return QStringLiteral("fetch-%1").arg(station);
+}
+
+const QColor LightOff(128, 0, 0);
+const QColor LightOn(255, 0, 0);
 
 // The panels keep their last lines only, so weeks of hourly reports stay light.
 constexpr int PanelLineLimit = 10000;
@@ -95,6 +103,8 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setFont(dialogFont);
     buildControls();
     buildMenus();
+    m_cycle = new FetchCycle(m_options.fetch, this);
+    wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
     setFixedSize(twipsToPixels(6285), menuBar()->sizeHint().height() + twipsToPixels(5160));
     load();
@@ -137,7 +147,7 @@ void FormDizovUrevi01::buildControls()
     Led1->setGeometry(twipsRect(120, 240, 135, 255));
     Led1->setAutoFillBackground(true);
     QPalette ledPalette = Led1->palette();
-    ledPalette.setColor(QPalette::Window, QColor(128, 0, 0));
+    ledPalette.setColor(QPalette::Window, LightOff);
     Led1->setPalette(ledPalette);
     Command1 = named(new QPushButton(QStringLiteral("Start"), frame2), "Command1");
     Command1->setGeometry(twipsRect(360, 240, 615, 255));
@@ -151,16 +161,10 @@ void FormDizovUrevi01::buildControls()
     Label5 = named(new QLabel(QStringLiteral("Plafond :"), Frame1), "Label5");
     Label5->setGeometry(twipsRect(5160, 240, 735, 255));
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(500);
-
     RichTextBox1 = named(new QPlainTextEdit(client), "RichTextBox1");
     RichTextBox1->setGeometry(twipsRect(120, 5280, 6015, 1575));
     RichTextBox1->setReadOnly(true);
     RichTextBox1->hide();
-
-    RappeMetarlAuto = named(new QTimer(this), "RappeMetarlAuto");
-    RappeMetarlAuto->setInterval(5000);
 
     Label1 = named(new QLabel(QStringLiteral("Dernier : appel  :     00/00/0000  00:00:00  "), client), "Label1");
     Label1->setGeometry(twipsRect(2640, 3840, 3495, 255));
@@ -188,6 +192,56 @@ void FormDizovUrevi01::buildControls()
         if (checked)
             selectStation();
     });
+}
+
+void FormDizovUrevi01::wireFetchCycle()
+{
+    connect(Command1, &QPushButton::clicked, this, &FormDizovUrevi01::startOrStop);
+
+    connect(m_cycle, &FetchCycle::callStarted, this, [this](const QDateTime &when, int station) {
+        Label1->setText(QStringLiteral("Dernier : appel  : ") + when.toString(u"dd/MM/yyyy") + u' '
+                        + when.toString(u"HH:mm:ss") + u' ');
+        setCursor(Qt::WaitCursor);
+        setWindowTitle(stationCode(station) + QStringLiteral("  Connexion en cours..."));
+    });
+    connect(m_cycle, &FetchCycle::requestSent, this, [this] { unsetCursor(); });
+    connect(m_cycle, &FetchCycle::reportReady, this, [this](const MetarReport &report, int station) {
+        m_notice->clearNotice(fetchNotice(station));
+        presentReport(report, station);
+    });
+    connect(m_cycle, &FetchCycle::answerRefused, this, [this](int station, const QString &status) {
+        // Nothing of the answer is shown as data; the next hourly cycle asks again.
+        m_notice->setNotice(fetchNotice(station),
+                            QStringLiteral("%1 : le serveur n'a pas donné de rapport (%2)")
+                                .arg(stationCode(station), status.left(80)));
+    });
+    connect(m_cycle, &FetchCycle::answerFailed, this, [this](int station, const QString &reason) {
+        m_notice->setNotice(fetchNotice(station),
+                            QStringLiteral("%1 : %2, nouvel essai").arg(stationCode(station), reason));
+    });
+    connect(m_cycle, &FetchCycle::retrying, this, [] { QApplication::beep(); });
+    connect(m_cycle, &FetchCycle::ticked, this, [this] {
+        QPalette p = Led1->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Window) == LightOff ? LightOn : LightOff);
+        Led1->setPalette(p);
+    });
+}
+
+void FormDizovUrevi01::startOrStop()
+{
+    // Exactly "Start": any other caption stops.
+    if (Command1->text() == u"Start") {
+        Command1->setText(QStringLiteral("Stop"));
+        m_cycle->start();
+        return;
+    }
+    Command1->setText(QStringLiteral("Start"));
+    m_cycle->stop();
+    QPalette p = Led1->palette();
+    p.setColor(QPalette::Window, LightOff);
+    Led1->setPalette(p);
+    unsetCursor();
+    setWindowTitle(QStringLiteral("Metar KV"));
 }
 
 void FormDizovUrevi01::buildMenus()
@@ -291,6 +345,8 @@ void FormDizovUrevi01::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The exchange under way is dropped: its answer is never shown.
+    m_cycle->stop();
     if (m_about)
         m_about->close();
     event->accept();

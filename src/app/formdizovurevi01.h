@@ -13,6 +13,7 @@
 // The window only wires: the decoder, the results, the panel entries and the
 // bulletin bytes are plain functions and classes that tests drive directly.
 
+#include "fetchcycle.h"
 #include "stationresults.h"
 
 #include <QMainWindow>
@@ -32,7 +33,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 struct MetarReport;
 
 struct WindowOptions
@@ -41,6 +41,8 @@ struct WindowOptions
     QString bulletinDirectory;
     // Asks whether to quit; true for Yes. Unset, a modal message box asks.
     std::function<bool(QWidget *parent)> confirmExit;
+    // The report server, the timers' intervals and the clock of the fetch.
+    FetchSettings fetch;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -77,6 +79,8 @@ private:
     void toggleHtmlPane();
     void showAbout();
     void setOuterHeight(int twips);
+    void startOrStop();
+    void wireFetchCycle();
 
     WindowOptions m_options;
     StationResults m_results;
@@ -98,8 +102,7 @@ private:
     QFrame *Led1 = nullptr;
     std::array<QRadioButton *, 4> Option1 = {};
     QButtonGroup *m_optionGroup = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *RappeMetarlAuto = nullptr;
+    FetchCycle *m_cycle = nullptr;
     QAction *fenetre_html = nullptr;
     QAction *aide = nullptr;
     NoticeBar *m_notice = nullptr;

@@ -251,7 +251,9 @@ void TestMainWindow::loadWritesIntoTheCurrentDirectory()
 {
     const QString saved = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
-    FormDizovUrevi01 window(WindowOptions{QString(), [](QWidget *) { return false; }});
+    WindowOptions options;
+    options.confirmExit = [](QWidget *) { return false; };
+    FormDizovUrevi01 window(options);
     QDir::setCurrent(saved);
     QCOMPARE(readAll(bulletinPath()), page("Nancy   - ", "", ""));
 }

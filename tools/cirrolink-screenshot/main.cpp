@@ -19,7 +19,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir bulletinDir;
-    FormDizovUrevi01 window(WindowOptions{bulletinDir.path(), [](QWidget *) { return true; }});
+    WindowOptions options;
+    options.bulletinDirectory = bulletinDir.path();
+    options.confirmExit = [](QWidget *) { return true; };
+    FormDizovUrevi01 window(options);
     window.show();
 
     const QDate fetched(2026, 12, 12);

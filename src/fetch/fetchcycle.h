@@ -1,0 +1,94 @@
+#pragma once
+
+#include "reportserver.h"
+#include "stationanswer.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+class QTcpSocket;
+class QTimer;
+struct MetarReport;
+
+struct FetchSettings
+{
+    ReportServerEndpoint endpoint = ReportServerEndpoint::builtIn();
+    int tickIntervalMs = 500;      // the activity light and the hour's count
+    int ticksPerCycle = 7200;      // one hour of ticks between cycle starts
+    int retryIntervalMs = 5000;    // a connection not made by then is tried again
+    int answerTimeoutMs = 30000;   // a connection that brings no whole answer by then
+    // Local time, shown as the time of the last call.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The day the reports were fetched, in UTC, when the answer does not say.
+    std::function<QDate()> todayUtc = [] { return QDateTime::currentDateTimeUtc().date(); };
+};
+
+// The fetch cycle: Start fetches the station at the cursor and the ones after
+// it, one at a time, then waits; every hour (counted from the previous cycle's
+// start) a new cycle begins at station 0. A connection not made within the
+// retry interval is tried again, without limit, until Stop.
+//
+// One fetch is one GET over a fresh connection. The answer is gathered until
+// it is whole; a refusal (404, a redirect) is reported and the cycle moves on;
+// an answer that never completes is dropped and the station tried again.
+class FetchCycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FetchCycle(FetchSettings settings = {}, QObject *parent = nullptr);
+    ~FetchCycle() override;
+
+    void start();
+    void stop();
+
+    // Starts one fetch of the station at the cursor, dropping any under way.
+    void Connect();
+
+    bool isFetching() const { return m_fetching; }
+    // The station of the fetch under way, or of the last one.
+    int fetchingStation() const { return m_station; }
+    qint16 tickCount() const { return m_tickCount; }
+    quint16 localPort() const;
+
+signals:
+    void callStarted(const QDateTime &when, int station);
+    void requestSent(int station);
+    void reportReady(const MetarReport &report, int station);
+    // The server answered with something other than a station file.
+    void answerRefused(int station, const QString &statusLine);
+    // The answer never completed; the station will be tried again.
+    void answerFailed(int station, const QString &reason);
+    void retrying(int station);
+    void ticked();
+    void cycleEnded();
+
+private:
+    void onTick();
+    void onRetry();
+    void onConnected();
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError();
+    void handle(StationAnswer::State state);
+    void failAnswer(const QString &reason);
+    void finishAnswer();
+    void rotate(int station);
+    void closeSocket();
+    void openConnection(bool bindLocalPort);
+
+    FetchSettings m_settings;
+    QTimer *Timer1 = nullptr;
+    QTimer *RappeMetarlAuto = nullptr;
+    QTimer *m_answerGuard = nullptr;
+    QTcpSocket *W = nullptr;
+    StationAnswer m_answer;
+    qint16 m_tickCount = 0;
+    int m_station = 0;
+    bool m_fetching = false;
+    bool m_awaitingAnswer = false;
+    bool m_boundLocalPort = false;
+    quint64 m_attempt = 0;  // tells a late event of an earlier attempt apart
+};
