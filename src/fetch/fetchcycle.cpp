@@ -18,7 +18,7 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(m_settings.tickIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &FetchCycle::onTick);
+    connect(Timer1, &QTimer::timeout, this, &FetchCycle::tick);
 
     RappeMetarlAuto = new QTimer(this);
     RappeMetarlAuto->setObjectName(QStringLiteral("RappeMetarlAuto"));
@@ -201,7 +201,7 @@ void FetchCycle::rotate(int station)
     Connect();
 }
 
-void FetchCycle::onTick()
+void FetchCycle::tick()
 {
     emit ticked();
     if (m_tickCount < std::numeric_limits<qint16>::max())

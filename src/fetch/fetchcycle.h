@@ -47,6 +47,10 @@ public:
     // Starts one fetch of the station at the cursor, dropping any under way.
     void Connect();
 
+    // One beat of Timer1: the light, the hour's count and the hourly start.
+    // Tests deliver beats themselves rather than wait for them.
+    void tick();
+
     bool isFetching() const { return m_fetching; }
     // The station of the fetch under way, or of the last one.
     int fetchingStation() const { return m_station; }
@@ -66,7 +70,6 @@ signals:
     void cycleEnded();
 
 private:
-    void onTick();
     void onRetry();
     void onConnected();
     void onReadyRead();

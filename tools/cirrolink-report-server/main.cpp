@@ -1,0 +1,77 @@
+// cirrolink-report-server: a local stand-in for the station-report server.
+
+#include "standinserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cirrolink-report-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves station files (<CODE>.TXT: a \"YYYY/MM/DD HH:MM\" line, then the report)\n"
+        "from a folder on a loopback port, answering\n"
+        "  GET http://<address>/pub/data/observations/metar/stations/<CODE>.TXT HTTP/1.0\n"
+        "as the public report server does, and 404 for a station it does not have.\n"
+        "Each request line is printed on standard output."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Loopback port to listen on."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder of the station files."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("Misbehave on purpose: slow (byte by byte), silent (never answers), close-early "
+                       "(closes before the header end), huge (10 MB body), garbage (not HTTP), "
+                       "refuse (does not listen)."),
+        QStringLiteral("MODE"));
+    const QCommandLineOption pauseOption(QStringLiteral("pause-ms"),
+                                         QStringLiteral("Pause between bytes in the slow mode (default 2)."),
+                                         QStringLiteral("MS"), QStringLiteral("2"));
+    const QCommandLineOption redirectOption(QStringLiteral("redirect"),
+                                            QStringLiteral("Answer every station with a 301 to URL."),
+                                            QStringLiteral("URL"));
+    parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!parser.isSet(portOption) || !portOk || port > 65535 || !parser.isSet(dirOption)) {
+        std::fputs("cirrolink-report-server: --port N and --dir DIR are needed (see --help)\n", stderr);
+        return 2;
+    }
+    StandInServer::Options options;
+    options.port = quint16(port);
+    options.directory = parser.value(dirOption);
+    options.slowPauseMs = parser.value(pauseOption).toInt();
+    options.redirectTo = parser.value(redirectOption);
+    if (parser.isSet(faultOption) && !StandInServer::parseFault(parser.value(faultOption), &options.fault)) {
+        std::fprintf(stderr, "cirrolink-report-server: unknown fault mode %s\n",
+                     qPrintable(parser.value(faultOption)));
+        return 2;
+    }
+    if (!QDir(options.directory).exists()) {
+        std::fprintf(stderr, "cirrolink-report-server: no folder %s\n", qPrintable(options.directory));
+        return 2;
+    }
+
+    StandInServer server(options);
+    QObject::connect(&server, &StandInServer::requestReceived, [](const QString &line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
+    if (!server.listen()) {
+        std::fprintf(stderr, "cirrolink-report-server: cannot listen on port %u: %s\n", port,
+                     qPrintable(server.errorString()));
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", server.port());
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,166 @@
+#include "standinserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qsizetype RequestLimit = 8192;
+
+QByteArray response(const QByteArray &status, const QByteArray &contentType, const QByteArray &body,
+                    const QByteArray &extraHeaders = {})
+{
+    return "HTTP/1.0 " + status + "\r\n"
+        + "Server: cirrolink-report-server\r\n"
+        + "Content-Type: " + contentType + "\r\n"
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+        + extraHeaders
+        + "Connection: close\r\n"
+        + "\r\n" + body;
+}
+
+} // namespace
+
+StandInServer::StandInServer(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+}
+
+bool StandInServer::listen()
+{
+    if (m_options.fault == Fault::Refuse)
+        return true;
+    return m_server->listen(m_options.address, m_options.port);
+}
+
+quint16 StandInServer::port() const
+{
+    return m_server->isListening() ? m_server->serverPort() : m_options.port;
+}
+
+QString StandInServer::errorString() const
+{
+    return m_server->errorString();
+}
+
+bool StandInServer::parseFault(const QString &name, Fault *fault)
+{
+    static const QList<std::pair<QString, Fault>> names = {
+        {QStringLiteral("slow"), Fault::Slow},           {QStringLiteral("silent"), Fault::Silent},
+        {QStringLiteral("close-early"), Fault::CloseEarly}, {QStringLiteral("huge"), Fault::Huge},
+        {QStringLiteral("garbage"), Fault::Garbage},     {QStringLiteral("refuse"), Fault::Refuse},
+    };
+    for (const auto &[n, f] : names) {
+        if (n == name) {
+            *fault = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+void StandInServer::serve(QTcpSocket *socket)
+{
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto request = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
+        request->append(socket->readAll());
+        const qsizetype end = request->indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (request->size() > RequestLimit)
+                socket->abort();
+            return;
+        }
+        const QByteArray requestLine = request->left(request->indexOf("\r\n"));
+        socket->disconnect(this);  // one request per connection
+        answer(socket, requestLine);
+    });
+}
+
+void StandInServer::answer(QTcpSocket *socket, const QByteArray &requestLine)
+{
+    ++m_requests;
+    emit requestReceived(QString::fromLatin1(requestLine));
+
+    switch (m_options.fault) {
+    case Fault::Silent:
+    case Fault::Refuse:
+        return;
+    case Fault::CloseEarly:
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n");
+        socket->disconnectFromHost();
+        return;
+    case Fault::Garbage: {
+        QByteArray noise(4096, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(QRandomGenerator::global()->bounded(1, 256));
+        noise.replace("\r\n\r\n", "\r\n--");
+        socket->write(noise);
+        socket->disconnectFromHost();
+        return;
+    }
+    case Fault::Huge: {
+        QByteArray body = "2026/12/12 11:00\n";
+        body += QByteArray(10 * 1024 * 1024, 'X');
+        body += '\n';
+        socket->write(response("200 OK", "text/plain", body));
+        socket->disconnectFromHost();
+        return;
+    }
+    case Fault::Slow:
+        sendSlowly(socket, stationAnswer(requestLine));
+        return;
+    case Fault::None:
+        socket->write(stationAnswer(requestLine));
+        socket->disconnectFromHost();
+        return;
+    }
+}
+
+void StandInServer::sendSlowly(QTcpSocket *socket, const QByteArray &bytes)
+{
+    auto *timer = new QTimer(socket);
+    timer->setInterval(m_options.slowPauseMs);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        if (*sent >= bytes.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes.mid((*sent)++, 1));
+        socket->flush();
+    });
+    timer->start();
+}
+
+QByteArray StandInServer::stationAnswer(const QByteArray &requestLine) const
+{
+    // The old absolute form and the path alone are both accepted, with or
+    // without the "/pub" prefix of the old server.
+    static const QRegularExpression form(QStringLiteral(
+        "^GET (?:https?://[^/ ]+)?(?:/pub)?/data/observations/metar/stations/([A-Z0-9]{4})\\.TXT HTTP/1\\.[01]$"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(requestLine));
+    if (!match.hasMatch())
+        return response("400 Bad Request", "text/html", "<html><body>Bad Request</body></html>\n");
+    if (!m_options.redirectTo.isEmpty()) {
+        return response("301 Moved Permanently", "text/html", "<html><body>Moved</body></html>\n",
+                        "Location: " + m_options.redirectTo.toLatin1() + "\r\n");
+    }
+    QFile file(QDir(m_options.directory).filePath(match.captured(1) + QStringLiteral(".TXT")));
+    if (!file.open(QIODevice::ReadOnly))
+        return response("404 Not Found", "text/html", "<html><body>Not Found</body></html>\n");
+    return response("200 OK", "text/plain", file.readAll());
+}
