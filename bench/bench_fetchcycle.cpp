@@ -1,0 +1,123 @@
+// One full cycle of three stations against the stand-in server (a separate
+// process on loopback), through the real window; and the program's CPU time
+// while it waits between cycles, scaled to an hour.
+
+#include "fetchcycle.h"
+#include "formdizovurevi01.h"
+#include "stationvariables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <ctime>
+
+namespace {
+
+quint16 g_port = 0;
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+std::unique_ptr<FormDizovUrevi01> makeWindow()
+{
+    WindowOptions options;
+    options.confirmExit = [](QWidget *) { return true; };
+    options.fetch.endpoint.host = QStringLiteral("127.0.0.1");
+    options.fetch.endpoint.address = QStringLiteral("127.0.0.1");
+    options.fetch.endpoint.port = g_port;
+    auto window = std::make_unique<FormDizovUrevi01>(options);
+    window->show();
+    return window;
+}
+
+// Clicks Start and runs the event loop until the cycle has fetched its stations.
+bool runCycle(FormDizovUrevi01 &window)
+{
+    auto *cycle = window.findChild<FetchCycle *>(QStringLiteral("FetchCycle"));
+    QEventLoop loop;
+    QObject::connect(cycle, &FetchCycle::cycleEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+    window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    return loop.exec() == 0;
+}
+
+void BM_FullCycle(benchmark::State &state)
+{
+    auto window = makeWindow();
+    auto *startStop = window->findChild<QPushButton *>(QStringLiteral("Command1"));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!runCycle(*window)) {
+            state.SkipWithError("the cycle did not finish");
+            return;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        startStop->click();  // Stop, so that the next Start begins a new cycle
+    }
+}
+
+void BM_WaitingCpuPerHour(benchmark::State &state)
+{
+    auto window = makeWindow();
+    const int waitMs = int(state.range(0));
+    for (auto _ : state) {
+        if (!runCycle(*window)) {
+            state.SkipWithError("the cycle did not finish");
+            return;
+        }
+        const double before = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = processCpuSeconds() - before;
+        state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 * 1000 / waitMs;
+        state.counters["cpu_ms_measured"] = cpu * 1000;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FullCycle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_WaitingCpuPerHour)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir workDir;  // the bulletin is written into the current directory
+    QDir::setCurrent(workDir.path());
+
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    g_port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    server.start(QStringLiteral(REPORT_SERVER_PATH),
+                 {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--dir"),
+                  QStringLiteral(SAMPLES_DIR)});
+    if (!server.waitForStarted() || !server.waitForReadyRead(5000)) {
+        std::fputs("bench_fetchcycle: the stand-in server did not start\n", stderr);
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
