@@ -35,9 +35,7 @@ std::unique_ptr<FormDizovUrevi01> makeWindow()
 {
     WindowOptions options;
     options.confirmExit = [](QWidget *) { return true; };
-    options.fetch.endpoint.host = QStringLiteral("127.0.0.1");
-    options.fetch.endpoint.address = QStringLiteral("127.0.0.1");
-    options.fetch.endpoint.port = g_port;
+    options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
     return window;

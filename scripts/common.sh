@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libbenchmark-dev
+PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libssl3 libbenchmark-dev
           xvfb xauth ca-certificates openssl)
 
 install_missing() {

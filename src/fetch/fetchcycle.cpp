@@ -4,7 +4,8 @@
 #include "stationvariables.h"
 
 #include <QRandomGenerator>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <limits>
@@ -32,12 +33,21 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     connect(m_answerGuard, &QTimer::timeout, this,
             [this] { failAnswer(QStringLiteral("pas de réponse complète")); });
 
-    W = new QTcpSocket(this);
+    W = new QSslSocket(this);
     W->setObjectName(QStringLiteral("W"));
-    connect(W, &QTcpSocket::connected, this, &FetchCycle::onConnected);
-    connect(W, &QTcpSocket::readyRead, this, &FetchCycle::onReadyRead);
-    connect(W, &QTcpSocket::disconnected, this, &FetchCycle::onDisconnected);
-    connect(W, &QTcpSocket::errorOccurred, this, &FetchCycle::onSocketError);
+    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
+        tls.addCaCertificates(m_settings.extraAuthorities);
+        W->setSslConfiguration(tls);
+    }
+    connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);
+    connect(W, &QSslSocket::encrypted, this, &FetchCycle::onEncrypted);
+    connect(W, &QSslSocket::sslErrors, this, &FetchCycle::onSslErrors);
+    connect(W, &QSslSocket::readyRead, this, &FetchCycle::onReadyRead);
+    connect(W, &QSslSocket::disconnected, this, &FetchCycle::onDisconnected);
+    connect(W, &QSslSocket::errorOccurred, this, &FetchCycle::onSocketError);
 }
 
 FetchCycle::~FetchCycle()
@@ -94,16 +104,22 @@ void FetchCycle::openConnection(bool bindLocalPort)
         if (!m_boundLocalPort)
             W->abort();
     }
-    W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
+    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
+        W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
+    else
+        W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
 }
 
 void FetchCycle::onSocketError()
 {
     // A drawn port that binds but cannot connect (a connection to the same
     // server from that port still closing) is tried once more from any port.
-    if (m_fetching && !m_awaitingAnswer && m_boundLocalPort
-        && W->error() != QAbstractSocket::ConnectionRefusedError
-        && W->error() != QAbstractSocket::HostNotFoundError) {
+    const auto error = W->error();
+    const bool portTrouble = error == QAbstractSocket::AddressInUseError
+        || error == QAbstractSocket::SocketAddressNotAvailableError
+        || error == QAbstractSocket::UnsupportedSocketOperationError
+        || error == QAbstractSocket::SocketAccessError;
+    if (m_fetching && !m_awaitingAnswer && m_boundLocalPort && portTrouble) {
         m_boundLocalPort = false;
         const quint64 attempt = m_attempt;
         // Not from inside the socket's own signal: the next pass of the loop.
@@ -117,6 +133,28 @@ void FetchCycle::onSocketError()
 }
 
 void FetchCycle::onConnected()
+{
+    // Over TLS the request waits for the handshake.
+    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Plain)
+        sendRequest();
+}
+
+void FetchCycle::onEncrypted()
+{
+    sendRequest();
+}
+
+void FetchCycle::onSslErrors(const QList<QSslError> &errors)
+{
+    // Never ignored: the handshake fails, the connection is dropped and the
+    // retry timer, still armed, tries again.
+    QStringList reasons;
+    for (const QSslError &e : errors)
+        reasons.append(e.errorString());
+    emit answerFailed(m_station, QStringLiteral("certificat refusé (%1)").arg(reasons.join(u"; ")));
+}
+
+void FetchCycle::sendRequest()
 {
     if (!m_fetching)
         return;

@@ -4,11 +4,13 @@
 #include "stationanswer.h"
 
 #include <QDateTime>
+#include <QSslCertificate>
 #include <QObject>
 
 #include <functional>
 
-class QTcpSocket;
+class QSslSocket;
+class QSslError;
 class QTimer;
 struct MetarReport;
 
@@ -23,6 +25,9 @@ struct FetchSettings
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // The day the reports were fetched, in UTC, when the answer does not say.
     std::function<QDate()> todayUtc = [] { return QDateTime::currentDateTimeUtc().date(); };
+    // Authorities trusted besides the system's and the endpoint's own, so
+    // that tests can trust a throw-away one. Peers are always verified.
+    QList<QSslCertificate> extraAuthorities;
 };
 
 // The fetch cycle: Start fetches the station at the cursor and the ones after
@@ -72,6 +77,9 @@ signals:
 private:
     void onRetry();
     void onConnected();
+    void onEncrypted();
+    void onSslErrors(const QList<QSslError> &errors);
+    void sendRequest();
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
@@ -86,7 +94,7 @@ private:
     QTimer *Timer1 = nullptr;
     QTimer *RappeMetarlAuto = nullptr;
     QTimer *m_answerGuard = nullptr;
-    QTcpSocket *W = nullptr;
+    QSslSocket *W = nullptr;
     StationAnswer m_answer;
     qint16 m_tickCount = 0;
     int m_station = 0;

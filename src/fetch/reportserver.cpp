@@ -5,17 +5,41 @@
 ReportServerEndpoint ReportServerEndpoint::builtIn()
 {
     ReportServerEndpoint e;
+    e.scheme = CIRROLINK_REPORT_SERVER_TLS ? Scheme::Tls : Scheme::Plain;
     e.host = QStringLiteral(CIRROLINK_REPORT_SERVER_HOST);
     e.address = QStringLiteral(CIRROLINK_REPORT_SERVER_ADDRESS);
     e.port = CIRROLINK_REPORT_SERVER_PORT;
+    e.pathPrefix = QStringLiteral(CIRROLINK_REPORT_SERVER_PATH);
+    e.extraAuthorities = QSslCertificate::fromData(QByteArray(ReportServerAuthoritiesPem));
+    return e;
+}
+
+ReportServerEndpoint ReportServerEndpoint::plain(const QString &host, quint16 port)
+{
+    ReportServerEndpoint e;
+    e.host = host;
+    e.address = host;
+    e.port = port;
+    return e;
+}
+
+ReportServerEndpoint ReportServerEndpoint::tls(const QString &host, quint16 port)
+{
+    ReportServerEndpoint e;
+    e.scheme = Scheme::Tls;
+    e.host = host;
+    e.address = host;
+    e.port = port;
+    e.pathPrefix = QStringLiteral("/data/observations/metar/stations/");
     return e;
 }
 
 QByteArray stationRequest(const ReportServerEndpoint &endpoint, QStringView stationCode)
 {
-    return "GET http://" + endpoint.address.toLatin1() + endpoint.pathPrefix.toLatin1()
-        + stationCode.toLatin1() + ".TXT HTTP/1.0\r\n"
-        + "Accept: */*\r\n"
-        + "Accept: text/html\r\n"
-        + "\r\n";
+    const QByteArray file = endpoint.pathPrefix.toLatin1() + stationCode.toLatin1() + ".TXT";
+    const QByteArray accept = "Accept: */*\r\n"
+                              "Accept: text/html\r\n";
+    if (endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
+        return "GET " + file + " HTTP/1.0\r\n" + "Host: " + endpoint.host.toLatin1() + "\r\n" + accept + "\r\n";
+    return "GET http://" + endpoint.address.toLatin1() + file + " HTTP/1.0\r\n" + accept + "\r\n";
 }

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,7 @@ private slots:
     void yesDuringAFetchWritesNothingMore();
     void refusedAnswerIsSignedAndNotShown();
     void endToEndWithTheStandInProcess();
+    void refusedCertificateIsShown();
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000);
@@ -77,9 +79,7 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindow(quint16 port, int 
     WindowOptions options;
     options.bulletinDirectory = m_dir->path();
     options.confirmExit = [this](QWidget *) { return m_answer; };
-    options.fetch.endpoint.host = u"127.0.0.1"_s;
-    options.fetch.endpoint.address = u"127.0.0.1"_s;
-    options.fetch.endpoint.port = port;
+    options.fetch.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
     options.fetch.tickIntervalMs = tickMs;
     options.fetch.retryIntervalMs = 100;
     options.fetch.answerTimeoutMs = 5000;
@@ -242,6 +242,36 @@ void TestWindowFetch::endToEndWithTheStandInProcess()
 
     server.kill();
     server.waitForFinished();
+}
+
+void TestWindowFetch::refusedCertificateIsShown()
+{
+    StandInServer::Options options;
+    options.directory = m_stations->path();
+    options.tlsCertificateFile = QStringLiteral(TLS_DIR "/untrusted.pem");
+    options.tlsKeyFile = QStringLiteral(TLS_DIR "/untrusted-key.pem");
+    StandInServer server(options);
+    QVERIFY(server.listen());
+
+    WindowOptions windowOptions;
+    windowOptions.bulletinDirectory = m_dir->path();
+    windowOptions.confirmExit = [](QWidget *) { return true; };
+    windowOptions.fetch.endpoint = ReportServerEndpoint::tls(u"127.0.0.1"_s, server.port());
+    windowOptions.fetch.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+    windowOptions.fetch.retryIntervalMs = 200;
+    FormDizovUrevi01 window(windowOptions);
+    window.show();
+    const QByteArray bulletin = readAll(bulletinPath());
+    QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
+
+    auto *notice = child<QLabel>(&window, "Notice");
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(u"LFSN : certificat refusé ("_s), qPrintable(notice->text()));
+    QTest::qWait(500);  // a retry or two
+    QCOMPARE(window.windowTitle(), u"LFSN  Connexion en cours..."_s);
+    QVERIFY(child<QPlainTextEdit>(&window, "Text1")->toPlainText().isEmpty());
+    QCOMPARE(readAll(bulletinPath()), bulletin);
+    QCOMPARE(server.requestCount(), 0);
 }
 
 QTEST_MAIN(TestWindowFetch)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -119,11 +120,17 @@ private slots:
     void refusedAnswersMoveOn();
     void answerStaysWithItsStation();
     void dateLineGivesTheMonth();
+    void tlsFullCycle();
+    void tlsCertificateRefused_data();
+    void tlsCertificateRefused();
+    void tlsRedirectIsRefused();
 
 private:
     FetchSettings settings(quint16 port) const;
     std::unique_ptr<StandInServer> startServer(StandInServer::Fault fault = StandInServer::Fault::None,
                                                quint16 port = 0);
+    std::unique_ptr<StandInServer> startTlsServer(const QString &certificate, const QString &redirect = {});
+    FetchSettings tlsSettings(quint16 port) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -147,9 +154,7 @@ void TestFetchCycle::init()
 FetchSettings TestFetchCycle::settings(quint16 port) const
 {
     FetchSettings s;
-    s.endpoint.host = u"127.0.0.1"_s;
-    s.endpoint.address = u"127.0.0.1"_s;
-    s.endpoint.port = port;
+    s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
     s.tickIntervalMs = 3600 * 1000;  // ticks are delivered by the tests
     s.ticksPerCycle = 20;
     s.retryIntervalMs = 100;
@@ -479,6 +484,80 @@ void TestFetchCycle::dateLineGivesTheMonth()
     QCOMPARE(r.report(0).ReportDate, u"01/12/2026"_s);
     QCOMPARE(r.report(0).ReportTime, u"01:30"_s);
     QCOMPARE(r.report(1).ReportDate, u"30/12/2026"_s);  // no date line: the clock's month
+}
+
+std::unique_ptr<StandInServer> TestFetchCycle::startTlsServer(const QString &certificate, const QString &redirect)
+{
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.tlsCertificateFile = QStringLiteral(TLS_DIR "/") + certificate + u".pem"_s;
+    options.tlsKeyFile = QStringLiteral(TLS_DIR "/") + certificate + u"-key.pem"_s;
+    options.redirectTo = redirect;
+    auto server = std::make_unique<StandInServer>(options);
+    if (!server->listen())
+        qWarning() << "stand-in server:" << server->errorString();
+    return server;
+}
+
+FetchSettings TestFetchCycle::tlsSettings(quint16 port) const
+{
+    FetchSettings s = settings(port);
+    s.endpoint = ReportServerEndpoint::tls(u"127.0.0.1"_s, port);
+    // The throw-away authority is trusted; verification itself stays on.
+    s.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+    s.retryIntervalMs = 300;
+    s.answerTimeoutMs = 5000;
+    return s;
+}
+
+void TestFetchCycle::tlsFullCycle()
+{
+    auto server = startTlsServer(u"localhost"_s);
+    QSignalSpy requests(server.get(), &StandInServer::requestReceived);
+    FetchCycle cycle(tlsSettings(server->port()));
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
+    QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));
+    QCOMPARE(r.report(2).Station, u"LFSO"_s);
+    QCOMPARE(r.failed.size(), 0);
+    QCOMPARE(requests.first().at(0).toString(), u"GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0"_s);
+}
+
+void TestFetchCycle::tlsCertificateRefused_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::newRow("another host name") << u"wrong-host"_s;
+    QTest::newRow("expired") << u"expired"_s;
+    QTest::newRow("untrusted authority") << u"untrusted"_s;
+}
+
+void TestFetchCycle::tlsCertificateRefused()
+{
+    QFETCH(QString, certificate);
+    auto server = startTlsServer(certificate);
+    FetchCycle cycle(tlsSettings(server->port()));
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.failed.size() >= 2 && r.retries.size() >= 1, 15000);
+    QVERIFY2(r.failed.first().at(1).toString().startsWith(u"certificat refusé"_s),
+             qPrintable(r.failed.first().at(1).toString()));
+    QCOMPARE(r.reports.size(), 0);
+    QCOMPARE(server->requestCount(), 0);  // no request ever left over a refused peer
+    QVERIFY(cycle.isFetching());
+}
+
+void TestFetchCycle::tlsRedirectIsRefused()
+{
+    auto server = startTlsServer(u"localhost"_s, u"https://elsewhere.example/"_s);
+    FetchCycle cycle(tlsSettings(server->port()));
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
+    QCOMPARE(r.refused.size(), 3);
+    QCOMPARE(r.refused.first().at(1).toString(), u"HTTP/1.0 301 Moved Permanently"_s);
+    QCOMPARE(r.reports.size(), 0);
+    QCOMPARE(r.retries.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFetchCycle)

@@ -27,6 +27,7 @@ class TestStationAnswer : public QObject
 
 private slots:
     void requestBytes();
+    void tlsRequestBytes();
     void framing_data();
     void framing();
     void reportDate_data();
@@ -40,6 +41,17 @@ void TestStationAnswer::requestBytes()
     e.address = u"192.0.2.7"_s;
     QCOMPARE(stationRequest(e, u"LFSN"),
              QByteArray("GET http://192.0.2.7/pub/data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n"
+                        "Accept: */*\r\n"
+                        "Accept: text/html\r\n"
+                        "\r\n"));
+}
+
+void TestStationAnswer::tlsRequestBytes()
+{
+    const ReportServerEndpoint e = ReportServerEndpoint::tls(u"tgftp.nws.noaa.gov"_s, 443);
+    QCOMPARE(stationRequest(e, u"LFSO"),
+             QByteArray("GET /data/observations/metar/stations/LFSO.TXT HTTP/1.0\r\n"
+                        "Host: tgftp.nws.noaa.gov\r\n"
                         "Accept: */*\r\n"
                         "Accept: text/html\r\n"
                         "\r\n"));

@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
         "Serves station files (<CODE>.TXT: a \"YYYY/MM/DD HH:MM\" line, then the report)\n"
         "from a folder on a loopback port, answering\n"
         "  GET http://<address>/pub/data/observations/metar/stations/<CODE>.TXT HTTP/1.0\n"
+        "or, over TLS (--tls-cert, --tls-key),\n"
+        "  GET /data/observations/metar/stations/<CODE>.TXT HTTP/1.0\n"
         "as the public report server does, and 404 for a station it does not have.\n"
         "Each request line is printed on standard output."));
     parser.addHelpOption();
@@ -37,7 +39,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption redirectOption(QStringLiteral("redirect"),
                                             QStringLiteral("Answer every station with a 301 to URL."),
                                             QStringLiteral("URL"));
-    parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption});
+    const QCommandLineOption certOption(QStringLiteral("tls-cert"),
+                                        QStringLiteral("Speak TLS with this PEM certificate (chain)."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
+                                       QStringLiteral("The PEM private key of --tls-cert."), QStringLiteral("FILE"));
+    parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption, certOption, keyOption});
     parser.process(app);
 
     bool portOk = false;
@@ -51,6 +58,12 @@ int main(int argc, char *argv[])
     options.directory = parser.value(dirOption);
     options.slowPauseMs = parser.value(pauseOption).toInt();
     options.redirectTo = parser.value(redirectOption);
+    options.tlsCertificateFile = parser.value(certOption);
+    options.tlsKeyFile = parser.value(keyOption);
+    if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+        std::fputs("cirrolink-report-server: --tls-cert and --tls-key go together\n", stderr);
+        return 2;
+    }
     if (parser.isSet(faultOption) && !StandInServer::parseFault(parser.value(faultOption), &options.fault)) {
         std::fprintf(stderr, "cirrolink-report-server: unknown fault mode %s\n",
                      qPrintable(parser.value(faultOption)));
@@ -71,7 +84,7 @@ int main(int argc, char *argv[])
                      qPrintable(server.errorString()));
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", server.port());
+    std::printf("listening on 127.0.0.1:%u%s\n", server.port(), parser.isSet(certOption) ? " (TLS)" : "");
     std::fflush(stdout);
     return app.exec();
 }

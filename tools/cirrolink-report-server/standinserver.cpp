@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -30,9 +33,13 @@ QByteArray response(const QByteArray &status, const QByteArray &contentType, con
 StandInServer::StandInServer(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_server(new QTcpServer(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
+    if (m_options.tlsCertificateFile.isEmpty())
+        m_server = new QTcpServer(this);
+    else
+        m_server = new QSslServer(this);
+    // Over TLS a connection is pending once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             serve(socket);
     });
@@ -40,9 +47,32 @@ StandInServer::StandInServer(Options options, QObject *parent)
 
 bool StandInServer::listen()
 {
+    if (auto *tlsServer = qobject_cast<QSslServer *>(m_server)) {
+        QFile certFile(m_options.tlsCertificateFile);
+        QFile keyFile(m_options.tlsKeyFile);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot read the TLS certificate or key");
+            return false;
+        }
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+        const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+        if (chain.isEmpty() || key.isNull()) {
+            m_error = QStringLiteral("the TLS certificate or key is not PEM");
+            return false;
+        }
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificateChain(chain);
+        tls.setPrivateKey(key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients bring no certificate
+        tlsServer->setSslConfiguration(tls);
+    }
     if (m_options.fault == Fault::Refuse)
         return true;
-    return m_server->listen(m_options.address, m_options.port);
+    if (!m_server->listen(m_options.address, m_options.port)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    return true;
 }
 
 quint16 StandInServer::port() const
@@ -52,7 +82,7 @@ quint16 StandInServer::port() const
 
 QString StandInServer::errorString() const
 {
-    return m_server->errorString();
+    return m_error;
 }
 
 bool StandInServer::parseFault(const QString &name, Fault *fault)

@@ -35,10 +35,14 @@ public:
         QString redirectTo;  // when set, every station answer is a 301 to it
         QHostAddress address = QHostAddress::LocalHost;
         quint16 port = 0;
+        // PEM files: when both are set, the server speaks TLS only.
+        QString tlsCertificateFile;
+        QString tlsKeyFile;
     };
 
     explicit StandInServer(Options options, QObject *parent = nullptr);
 
+    // False when the port cannot be had or the TLS files cannot be read.
     bool listen();
     quint16 port() const;
     QString errorString() const;
@@ -58,5 +62,6 @@ private:
 
     Options m_options;
     QTcpServer *m_server = nullptr;
+    QString m_error;
     int m_requests = 0;
 };
