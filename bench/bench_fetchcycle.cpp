@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +24,22 @@
 namespace {
 
 quint16 g_port = 0;
+quint16 g_tlsPort = 0;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+bool startServer(QProcess &server, quint16 port, const QStringList &extra)
+{
+    server.start(QStringLiteral(REPORT_SERVER_PATH),
+                 QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--dir"),
+                             QStringLiteral(SAMPLES_DIR)} + extra);
+    return server.waitForStarted() && server.waitForReadyRead(5000);
+}
 
 double processCpuSeconds()
 {
@@ -31,11 +48,15 @@ double processCpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-std::unique_ptr<FormDizovUrevi01> makeWindow()
+std::unique_ptr<FormDizovUrevi01> makeWindow(bool tls = false)
 {
     WindowOptions options;
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
+    if (tls) {
+        options.fetch.endpoint = ReportServerEndpoint::tls(QStringLiteral("127.0.0.1"), g_tlsPort);
+        options.fetch.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+    }
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
     return window;
@@ -54,7 +75,7 @@ bool runCycle(FormDizovUrevi01 &window)
 
 void BM_FullCycle(benchmark::State &state)
 {
-    auto window = makeWindow();
+    auto window = makeWindow(state.range(0) == 1);
     auto *startStop = window->findChild<QPushButton *>(QStringLiteral("Command1"));
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -89,7 +110,8 @@ void BM_WaitingCpuPerHour(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FullCycle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+// Argument 0: plain HTTP/1.0; 1: TLS, a fresh handshake per station.
+BENCHMARK(BM_FullCycle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_WaitingCpuPerHour)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -100,22 +122,23 @@ int main(int argc, char **argv)
     QTemporaryDir workDir;  // the bulletin is written into the current directory
     QDir::setCurrent(workDir.path());
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    g_port = probe.serverPort();
-    probe.close();
+    g_port = freePort();
+    g_tlsPort = freePort();
     QProcess server;
-    server.start(QStringLiteral(REPORT_SERVER_PATH),
-                 {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--dir"),
-                  QStringLiteral(SAMPLES_DIR)});
-    if (!server.waitForStarted() || !server.waitForReadyRead(5000)) {
+    QProcess tlsServer;
+    if (!startServer(server, g_port, {})
+        || !startServer(tlsServer, g_tlsPort,
+                        {QStringLiteral("--tls-cert"), QStringLiteral(TLS_DIR "/localhost.pem"),
+                         QStringLiteral("--tls-key"), QStringLiteral(TLS_DIR "/localhost-key.pem")})) {
         std::fputs("bench_fetchcycle: the stand-in server did not start\n", stderr);
         return 1;
     }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    server.kill();
-    server.waitForFinished();
+    for (QProcess *p : {&server, &tlsServer}) {
+        p->kill();
+        p->waitForFinished();
+    }
     return 0;
 }
