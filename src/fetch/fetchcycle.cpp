@@ -10,6 +10,11 @@
 
 #include <limits>
 
+quint16 drawLocalPort()
+{
+    return quint16(91 + QRandomGenerator::global()->bounded(10));
+}
+
 FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -33,26 +38,28 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     connect(m_answerGuard, &QTimer::timeout, this,
             [this] { failAnswer(QStringLiteral("pas de réponse complète")); });
 
-    W = new QSslSocket(this);
-    W->setObjectName(QStringLiteral("W"));
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
-        tls.addCaCertificates(m_settings.extraAuthorities);
-        W->setSslConfiguration(tls);
-    }
-    connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);
-    connect(W, &QSslSocket::encrypted, this, &FetchCycle::onEncrypted);
-    connect(W, &QSslSocket::sslErrors, this, &FetchCycle::onSslErrors);
-    connect(W, &QSslSocket::readyRead, this, &FetchCycle::onReadyRead);
-    connect(W, &QSslSocket::disconnected, this, &FetchCycle::onDisconnected);
-    connect(W, &QSslSocket::errorOccurred, this, &FetchCycle::onSocketError);
 }
 
 FetchCycle::~FetchCycle()
 {
     closeSocket();
+}
+
+QSslSocket *FetchCycle::socket()
+{
+    // Made at the first call: a TLS socket loads the TLS library, which
+    // start-up does not need.
+    if (!W) {
+        W = new QSslSocket(this);
+        W->setObjectName(QStringLiteral("W"));
+        connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);
+        connect(W, &QSslSocket::encrypted, this, &FetchCycle::onEncrypted);
+        connect(W, &QSslSocket::sslErrors, this, &FetchCycle::onSslErrors);
+        connect(W, &QSslSocket::readyRead, this, &FetchCycle::onReadyRead);
+        connect(W, &QSslSocket::disconnected, this, &FetchCycle::onDisconnected);
+        connect(W, &QSslSocket::errorOccurred, this, &FetchCycle::onSocketError);
+    }
+    return W;
 }
 
 void FetchCycle::start()
@@ -75,7 +82,7 @@ void FetchCycle::stop()
 
 quint16 FetchCycle::localPort() const
 {
-    return W->localPort();
+    return W ? W->localPort() : 0;
 }
 
 void FetchCycle::Connect()
@@ -96,16 +103,26 @@ void FetchCycle::Connect()
 void FetchCycle::openConnection(bool bindLocalPort)
 {
     // The local port is drawn from 91..100. Where that port cannot be had (an
-    // unprivileged user, a port still in use) the system chooses one.
+    // unprivileged user, a port in use) the system chooses one.
+    socket();
     m_boundLocalPort = false;
     if (bindLocalPort) {
-        const quint16 port = quint16(91 + QRandomGenerator::global()->bounded(10));
-        m_boundLocalPort = W->bind(QHostAddress::AnyIPv4, port);
+        m_boundLocalPort = W->bind(QHostAddress::AnyIPv4, m_settings.localPort());
         if (!m_boundLocalPort)
             W->abort();
     }
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
+    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
+        // The system's authorities are loaded at the first call, not at start-up.
+        if (!m_tlsConfigured) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
+            tls.addCaCertificates(m_settings.extraAuthorities);
+            W->setSslConfiguration(tls);
+            m_tlsConfigured = true;
+        }
         W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
+    }
     else
         W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
 }
@@ -263,5 +280,6 @@ void FetchCycle::onRetry()
 void FetchCycle::closeSocket()
 {
     m_awaitingAnswer = false;
-    W->abort();
+    if (W)
+        W->abort();
 }

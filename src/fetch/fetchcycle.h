@@ -14,6 +14,9 @@ class QSslError;
 class QTimer;
 struct MetarReport;
 
+// A local port from 91 to 100, drawn at random for every connection.
+quint16 drawLocalPort();
+
 struct FetchSettings
 {
     ReportServerEndpoint endpoint = ReportServerEndpoint::builtIn();
@@ -28,6 +31,8 @@ struct FetchSettings
     // Authorities trusted besides the system's and the endpoint's own, so
     // that tests can trust a throw-away one. Peers are always verified.
     QList<QSslCertificate> extraAuthorities;
+    // The local port to try first for each connection.
+    std::function<quint16()> localPort = drawLocalPort;
 };
 
 // The fetch cycle: Start fetches the station at the cursor and the ones after
@@ -88,6 +93,7 @@ private:
     void finishAnswer();
     void rotate(int station);
     void closeSocket();
+    QSslSocket *socket();
     void openConnection(bool bindLocalPort);
 
     FetchSettings m_settings;
@@ -101,5 +107,6 @@ private:
     bool m_fetching = false;
     bool m_awaitingAnswer = false;
     bool m_boundLocalPort = false;
+    bool m_tlsConfigured = false;
     quint64 m_attempt = 0;  // tells a late event of an earlier attempt apart
 };

@@ -4,6 +4,7 @@
 #include "stationvariables.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -103,7 +104,8 @@ class TestFetchCycle : public QObject
 private slots:
     void initTestCase();
     void init();
-    void requestBytesAndLocalPort();
+    void requestBytes();
+    void localPortIsDrawnFrom91To100();
     void fullCycle_data();
     void fullCycle();
     void stopThenStartResumes();
@@ -176,7 +178,7 @@ std::unique_ptr<StandInServer> TestFetchCycle::startServer(StandInServer::Fault 
     return server;
 }
 
-void TestFetchCycle::requestBytesAndLocalPort()
+void TestFetchCycle::requestBytes()
 {
     RawServer raw;
     FetchCycle cycle(settings(raw.port()));
@@ -189,15 +191,33 @@ void TestFetchCycle::requestBytesAndLocalPort()
                                       "\r\n"));
     QCOMPARE(sent.size(), 1);
 
-    // The local port is drawn from 91..100 where this user may bind it.
-    bool privileged = false;
-    for (quint16 port = 91; port <= 100 && !privileged; ++port) {
+}
+
+void TestFetchCycle::localPortIsDrawnFrom91To100()
+{
+    QSet<quint16> seen;
+    for (int i = 0; i < 2000; ++i)
+        seen.insert(drawLocalPort());
+    QCOMPARE(seen.size(), 10);
+    QCOMPARE(*std::min_element(seen.begin(), seen.end()), quint16(91));
+    QCOMPARE(*std::max_element(seen.begin(), seen.end()), quint16(100));
+
+    // The drawn port is the one used, where this user may bind it.
+    quint16 freePort = 0;
+    for (quint16 port = 91; port <= 100 && !freePort; ++port) {
         QTcpSocket probe;
-        privileged = port != cycle.localPort() && probe.bind(QHostAddress::AnyIPv4, port);
+        if (probe.bind(QHostAddress::AnyIPv4, port))
+            freePort = port;
     }
-    if (!privileged)
+    if (!freePort)
         QSKIP("this user cannot bind ports below 1024; the system then chooses the port");
-    QVERIFY2(cycle.localPort() >= 91 && cycle.localPort() <= 100, qPrintable(QString::number(cycle.localPort())));
+    RawServer raw;
+    FetchSettings s = settings(raw.port());
+    s.localPort = [freePort] { return freePort; };
+    FetchCycle cycle(s);
+    cycle.start();
+    QTRY_VERIFY(raw.received.endsWith("\r\n\r\n"));
+    QCOMPARE(cycle.localPort(), freePort);
 }
 
 void TestFetchCycle::fullCycle_data()
@@ -372,12 +392,15 @@ void TestFetchCycle::allLocalPortsTaken()
         holders.push_back(std::move(holder));
     }
     auto server = startServer();
-    FetchCycle cycle(settings(server->port()));
+    FetchSettings s = settings(server->port());
+    s.localPort = [] { return quint16(97); };  // always a taken one
+    FetchCycle cycle(s);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
     QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));
     QCOMPARE(r.retries.size(), 0);
+    QVERIFY(cycle.localPort() < 91 || cycle.localPort() > 100);
 }
 
 void TestFetchCycle::faultModes_data()
