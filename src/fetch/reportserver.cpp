@@ -10,7 +10,9 @@ ReportServerEndpoint ReportServerEndpoint::builtIn()
     e.address = QStringLiteral(CIRROLINK_REPORT_SERVER_ADDRESS);
     e.port = CIRROLINK_REPORT_SERVER_PORT;
     e.pathPrefix = QStringLiteral(CIRROLINK_REPORT_SERVER_PATH);
-    e.extraAuthorities = QSslCertificate::fromData(QByteArray(ReportServerAuthoritiesPem));
+    // Reading certificates loads the TLS library: only when there are some.
+    if (sizeof(ReportServerAuthoritiesPem) > 1)
+        e.extraAuthorities = QSslCertificate::fromData(QByteArray(ReportServerAuthoritiesPem));
     return e;
 }
 
