@@ -48,6 +48,7 @@ private slots:
     void yesDuringAFetchWritesNothingMore();
     void refusedAnswerIsSignedAndNotShown();
     void endToEndWithTheStandInProcess();
+    void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
 
 private:
@@ -244,12 +245,23 @@ void TestWindowFetch::endToEndWithTheStandInProcess()
     server.waitForFinished();
 }
 
+void TestWindowFetch::refusedCertificateIsShown_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("reason");  // part of the TLS library's own wording
+    QTest::newRow("another host name") << u"wrong-host"_s << u"host name"_s;
+    QTest::newRow("expired") << u"expired"_s << u"expired"_s;
+    QTest::newRow("untrusted authority") << u"untrusted"_s << u"issuer"_s;
+}
+
 void TestWindowFetch::refusedCertificateIsShown()
 {
+    QFETCH(QString, certificate);
+    QFETCH(QString, reason);
     StandInServer::Options options;
     options.directory = m_stations->path();
-    options.tlsCertificateFile = QStringLiteral(TLS_DIR "/untrusted.pem");
-    options.tlsKeyFile = QStringLiteral(TLS_DIR "/untrusted-key.pem");
+    options.tlsCertificateFile = QStringLiteral(TLS_DIR "/") + certificate + u".pem"_s;
+    options.tlsKeyFile = QStringLiteral(TLS_DIR "/") + certificate + u"-key.pem"_s;
     StandInServer server(options);
     QVERIFY(server.listen());
 
@@ -267,6 +279,7 @@ void TestWindowFetch::refusedCertificateIsShown()
     auto *notice = child<QLabel>(&window, "Notice");
     QTRY_VERIFY(notice->isVisible());
     QVERIFY2(notice->text().startsWith(u"LFSN : certificat refusé ("_s), qPrintable(notice->text()));
+    QVERIFY2(notice->text().contains(reason, Qt::CaseInsensitive), qPrintable(notice->text()));
     QTest::qWait(500);  // a retry or two
     QCOMPARE(window.windowTitle(), u"LFSN  Connexion en cours..."_s);
     QVERIFY(child<QPlainTextEdit>(&window, "Text1")->toPlainText().isEmpty());

@@ -368,6 +368,7 @@ void TestFetchCycle::tickCountHoldsAtItsLimit()
 void TestFetchCycle::retryUntilTheServerComesUp()
 {
     const quint16 port = closedPort();
+    auto refusing = startServer(StandInServer::Fault::Refuse, port);
     FetchCycle cycle(settings(port));
     Recorder r(&cycle);
     cycle.start();
@@ -375,6 +376,7 @@ void TestFetchCycle::retryUntilTheServerComesUp()
     QCOMPARE(r.reports.size(), 0);
     QCOMPARE(r.retries.first().at(0).toInt(), 0);
 
+    refusing.reset();
     auto server = startServer(StandInServer::Fault::None, port);
     QTRY_COMPARE(r.ends.size(), 1);
     QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));

@@ -84,7 +84,10 @@ int main(int argc, char *argv[])
                      qPrintable(server.errorString()));
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u%s\n", server.port(), parser.isSet(certOption) ? " (TLS)" : "");
+    if (options.fault == StandInServer::Fault::Refuse)
+        std::printf("refusing connections on 127.0.0.1:%u\n", server.port());
+    else
+        std::printf("listening on 127.0.0.1:%u%s\n", server.port(), parser.isSet(certOption) ? " (TLS)" : "");
     std::fflush(stdout);
     return app.exec();
 }
