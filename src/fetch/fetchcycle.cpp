@@ -122,9 +122,9 @@ void FetchCycle::openConnection(bool bindLocalPort)
             m_tlsConfigured = true;
         }
         W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
-    }
-    else
+    } else {
         W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
+    }
 }
 
 void FetchCycle::onSocketError()
