@@ -27,11 +27,6 @@ void NoticeBar::clearNotice(const QString &source)
         refresh();
 }
 
-QString NoticeBar::notice(const QString &source) const
-{
-    return m_notices.value(source);
-}
-
 void NoticeBar::refresh()
 {
     setText(QStringList(m_notices.cbegin(), m_notices.cend()).join(u'\n'));

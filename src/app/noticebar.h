@@ -16,7 +16,6 @@ public:
 
     void setNotice(const QString &source, const QString &text);
     void clearNotice(const QString &source);
-    QString notice(const QString &source) const;
 
 private:
     void refresh();

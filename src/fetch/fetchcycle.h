@@ -62,8 +62,6 @@ public:
     void tick();
 
     bool isFetching() const { return m_fetching; }
-    // The station of the fetch under way, or of the last one.
-    int fetchingStation() const { return m_station; }
     qint16 tickCount() const { return m_tickCount; }
     quint16 localPort() const;
 
