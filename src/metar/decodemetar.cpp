@@ -65,21 +65,6 @@ void appendNumber(QString &out, int value, int width = 1)
         out.append(QChar(digits[--count]));
 }
 
-// Joins pieces in one allocation: "max " + group + " mètres".
-template <typename... Pieces>
-QString concat(const Pieces &...pieces)
-{
-    const std::array<QStringView, sizeof...(Pieces)> views = {QStringView(pieces)...};
-    qsizetype size = 0;
-    for (const QStringView v : views)
-        size += v.size();
-    QString text;
-    text.reserve(size);
-    for (const QStringView v : views)
-        text.append(v);
-    return text;
-}
-
 QString dateText(QStringView day, int month, int year)
 {
     QString text;
@@ -331,9 +316,10 @@ private:
         }
         // "9999NDV": an automatic station that cannot tell direction.
         const QStringView number = t.endsWith(u"NDV") ? t.chopped(3) : t;
-        if (NumberReading::isNumeric(number)) {
-            const double metres = NumberReading::readNumber(number).value_or(0);
-            report.VisibilityText = metres >= 9999 ? AboveTenKm : concat(u"max ", number, u" mètres");
+        if (const auto metres = NumberReading::readNumber(number)) {
+            report.VisibilityText = *metres >= 9999
+                ? AboveTenKm
+                : (u"max "_s).append(number).append(u" mètres");
             return keep(Section::RunwayRange);
         }
         if (t == u"////")  // not measured
