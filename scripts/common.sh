@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libssl3 libbenchmark-dev
-          xvfb xauth ca-certificates openssl)
+          xvfb xauth ca-certificates openssl fonts-liberation qt6-translations-l10n)
 
 install_missing() {
     local missing=()

@@ -8,5 +8,6 @@ AboutWindow::AboutWindow(QWidget *parent)
     setObjectName(QStringLiteral("about"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Cirrolink 1.03 - 11/2006"));
-    setFixedSize(twipsToPixels(4275), twipsToPixels(75));
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    setFixedSize(twipsToPixels(4275, dpi), twipsToPixels(75, dpi));
 }

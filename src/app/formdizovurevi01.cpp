@@ -2,12 +2,17 @@
 
 #include "aboutwindow.h"
 #include "bulletinfile.h"
+#include "desktoplook.h"
 #include "bulletinpage.h"
+#include "fetchfailure.h"
 #include "metarreport.h"
 #include "noticebar.h"
 #include "panelentries.h"
 #include "stationvariables.h"
 #include "twips.h"
+
+// The icon, compiled in: no image plugin is loaded to read it.
+#include "cirrolink.xpm"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 
 namespace {
 
@@ -95,17 +102,20 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormDizovUrevi01"));
     setWindowTitle(QStringLiteral(" Cirrolink"));
-    setWindowIcon(QIcon(QStringLiteral(":/cirrolink.xpm")));
-    // The layout was drawn for an 8-point dialog font.
-    QFont dialogFont = font();
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    setWindowIcon(QIcon(QPixmap(cirrolink_xpm)));
+    // Twips become pixels at the screen's logical DPI, as large fonts did on
+    // the platform the layout was drawn for: text and geometry grow together.
+    const int screenDpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    m_dpi = m_options.dpi > 0 ? m_options.dpi : screenDpi;
+    setFont(DesktopLook::windowFont(qreal(m_dpi) / screenDpi));
     buildControls();
     buildMenus();
     m_cycle = new FetchCycle(m_options.fetch, this);
     wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
-    setFixedSize(twipsToPixels(6285), menuBar()->sizeHint().height() + twipsToPixels(5160));
+    m_clientHeight = twips(5160);
+    setFixedWidth(twips(6285));
+    applyHeight();
     load();
 }
 
@@ -117,9 +127,9 @@ void FormDizovUrevi01::buildControls()
     setCentralWidget(client);
 
     Frame3 = named(new QGroupBox(QStringLiteral("Cirrolink"), client), "Frame3");
-    Frame3->setGeometry(twipsRect(0, 4440, 6255, 615));
+    Frame3->setGeometry(twipRect(0, 4440, 6255, 615));
     Command2 = named(new QPushButton(QStringLiteral("expe manu"), Frame3), "Command2");
-    Command2->setGeometry(twipsRect(600, 240, 975, 255));
+    Command2->setGeometry(twipRect(600, 240, 975, 255));
     Command2->setEnabled(false);  // the transfer component is not part of this program
 
     m_optionGroup = new QButtonGroup(this);
@@ -128,53 +138,63 @@ void FormDizovUrevi01::buildControls()
     for (int i = 0; i < 4; ++i) {
         Option1[i] = named(new QRadioButton(QString::fromLatin1(captions[i]), Frame3), "Option1");
         Option1[i]->setProperty("index", i);
-        Option1[i]->setGeometry(twipsRect(2160 + 840 * i, 240, 855, 255));
+        Option1[i]->setGeometry(twipRect(2160 + 840 * i, 240, 855, 255));
         Option1[i]->setEnabled(StationOfButton[i] >= 0);
         m_optionGroup->addButton(Option1[i], i);
     }
     // Option1 (0) starts at 2160, (1) at 3000, (2) at 3840, (3) at 4680.
 
     frame2 = named(new QGroupBox(client), "frame2");
-    frame2->setGeometry(twipsRect(0, 3720, 2535, 615));
+    frame2->setGeometry(twipRect(0, 3720, 2535, 615));
     CheckFtp = named(new QCheckBox(QStringLiteral("Auto 1x / h"), frame2), "CheckFtp");
-    CheckFtp->setGeometry(twipsRect(1200, 120, 1095, 435));
-    QFont ftpFont(QStringLiteral("Microsoft Sans Serif"));
-    ftpFont.setPointSizeF(8.25);
-    CheckFtp->setFont(ftpFont);
+    CheckFtp->setGeometry(twipRect(1200, 120, 1095, 435));
     CheckFtp->setEnabled(false);
     Led1 = named(new QFrame(frame2), "Led1");
-    Led1->setGeometry(twipsRect(120, 240, 135, 255));
+    Led1->setGeometry(twipRect(120, 240, 135, 255));
     Led1->setAutoFillBackground(true);
     QPalette ledPalette = Led1->palette();
     ledPalette.setColor(QPalette::Window, LightOff);
     Led1->setPalette(ledPalette);
     Command1 = named(new QPushButton(QStringLiteral("Start"), frame2), "Command1");
-    Command1->setGeometry(twipsRect(360, 240, 615, 255));
+    Command1->setGeometry(twipRect(360, 240, 615, 255));
 
     Frame1 = named(new QGroupBox(QStringLiteral("Metar Nebulosite"), client), "Frame1");
-    Frame1->setGeometry(twipsRect(0, 0, 6255, 3735));
-    Text1 = makePanel(Frame1, "Text1", twipsRect(120, 480, 2895, 3135));
-    Text2 = makePanel(Frame1, "Text2", twipsRect(3120, 480, 3015, 3135));
+    Frame1->setGeometry(twipRect(0, 0, 6255, 3735));
+    Text1 = makePanel(Frame1, "Text1", twipRect(120, 480, 2895, 3135));
+    Text2 = makePanel(Frame1, "Text2", twipRect(3120, 480, 3015, 3135));
     Label4 = named(new QLabel(QStringLiteral("Visibilité :"), Frame1), "Label4");
-    Label4->setGeometry(twipsRect(2040, 240, 735, 375));
+    Label4->setGeometry(twipRect(2040, 240, 735, 375));
     Label5 = named(new QLabel(QStringLiteral("Plafond :"), Frame1), "Label5");
-    Label5->setGeometry(twipsRect(5160, 240, 735, 255));
+    Label5->setGeometry(twipRect(5160, 240, 735, 255));
+    // A label lies beneath the text boxes, as on the platform the layout was
+    // drawn for: "Visibilité :" reaches into Text1 and must not hide its first line.
+    Label4->stackUnder(Text1);
+    Label5->stackUnder(Text2);
 
     RichTextBox1 = named(new QPlainTextEdit(client), "RichTextBox1");
-    RichTextBox1->setGeometry(twipsRect(120, 5280, 6015, 1575));
+    RichTextBox1->setGeometry(twipRect(120, 5280, 6015, 1575));
     RichTextBox1->setReadOnly(true);
     RichTextBox1->hide();
 
     Label1 = named(new QLabel(QStringLiteral("Dernier : appel  :     00/00/0000  00:00:00  "), client), "Label1");
-    Label1->setGeometry(twipsRect(2640, 3840, 3495, 255));
+    Label1->setGeometry(twipRect(2640, 3840, 3495, 255));
     Label2 = named(new QLabel(QStringLiteral("Transfert:  Aeroport 00/00/0000  00:00:00  "), client), "Label2");
-    Label2->setGeometry(twipsRect(2640, 4080, 3495, 255));
+    Label2->setGeometry(twipRect(2640, 4080, 3495, 255));
 
     for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label4, Label5, Text1, Text2})
         paintBlackGreen(w);
 
+    // Captions stand on their frame line, and the controls inside stay below it.
+    const QString frameLook = QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.55em; }"
+        "QGroupBox#frame2 { margin-top: 0px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
+        " padding: 0px 2px; background-color: palette(window); }");
+    for (QGroupBox *frame : {Frame1, frame2, Frame3})
+        frame->setStyleSheet(frameLook);
+
     m_notice = new NoticeBar(client);
-    m_notice->setGeometry(twipsRect(120, 2760, 6015, 855));
+    connect(m_notice, &NoticeBar::changed, this, &FormDizovUrevi01::applyHeight);
 
     // Keyboard order as drawn: the pane, the panels, Start, the stations.
     QWidget::setTabOrder(RichTextBox1, Text2);
@@ -208,15 +228,12 @@ void FormDizovUrevi01::wireFetchCycle()
         m_notice->clearNotice(fetchNotice(station));
         presentReport(report, station);
     });
-    connect(m_cycle, &FetchCycle::answerRefused, this, [this](int station, const QString &status) {
-        // Nothing of the answer is shown as data; the next hourly cycle asks again.
+    connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
+        // Nothing of the answer is shown as data: the sign says why, in
+        // French; the system's own words go to the tool tip only.
         m_notice->setNotice(fetchNotice(station),
-                            QStringLiteral("%1 : le serveur n'a pas donné de rapport (%2)")
-                                .arg(stationCode(station), status.left(80)));
-    });
-    connect(m_cycle, &FetchCycle::answerFailed, this, [this](int station, const QString &reason) {
-        m_notice->setNotice(fetchNotice(station),
-                            QStringLiteral("%1 : %2, nouvel essai").arg(stationCode(station), reason));
+                            failureNotice(stationCode(station), stationName(station), failure),
+                            failure.detail);
     });
     connect(m_cycle, &FetchCycle::retrying, this, [] { QApplication::beep(); });
     connect(m_cycle, &FetchCycle::ticked, this, [this] {
@@ -236,6 +253,8 @@ void FormDizovUrevi01::startOrStop()
     }
     Command1->setText(QStringLiteral("Start"));
     m_cycle->stop();
+    for (int station = 0; station < StationCount; ++station)
+        m_notice->clearNotice(fetchNotice(station));
     QPalette p = Led1->palette();
     p.setColor(QPalette::Window, LightOff);
     Led1->setPalette(p);
@@ -245,7 +264,7 @@ void FormDizovUrevi01::startOrStop()
 
 void FormDizovUrevi01::buildMenus()
 {
-    QMenu *options = menuBar()->addMenu(QStringLiteral("Options"));
+    QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("options"));
     fenetre_html = options->addAction(QStringLiteral("Fenetre creation Html"));
     fenetre_html->setObjectName(QStringLiteral("fenetre_html"));
@@ -253,9 +272,17 @@ void FormDizovUrevi01::buildMenus()
     // The pane's visibility, not the check mark, decides what a click does.
     connect(fenetre_html, &QAction::triggered, this, [this] { toggleHtmlPane(); });
 
-    aide = menuBar()->addAction(QStringLiteral("?"));
+    aide = menuBar()->addAction(QStringLiteral("&?"));
     aide->setObjectName(QStringLiteral("aide"));
     connect(aide, &QAction::triggered, this, &FormDizovUrevi01::showAbout);
+
+    // F10 opens the menu bar, as on other desktops; a lone Alt does too (the style).
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName(QStringLiteral("menuShortcut"));
+    connect(f10, &QShortcut::activated, this, [this, options] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(options->menuAction());
+    });
 }
 
 void FormDizovUrevi01::load()
@@ -294,8 +321,9 @@ bool FormDizovUrevi01::WriteHtmlPage(int station)
     const BulletinFile file(m_options.bulletinDirectory);
     QString error;
     if (!file.write(bulletinBytes(page), &error)) {
-        m_notice->setNotice(BulletinNotice,
-                            QStringLiteral("Bulletin non enregistré : %1 (%2)").arg(file.path(), error));
+        const QString text = QStringLiteral("Bulletin non enregistré : %1 (%2)").arg(file.path(), error);
+        m_notice->setNotice(BulletinNotice, text);
+        qWarning().noquote() << text;
         return false;
     }
     m_notice->clearNotice(BulletinNotice);
@@ -315,21 +343,44 @@ void FormDizovUrevi01::toggleHtmlPane()
     }
 }
 
-void FormDizovUrevi01::setOuterHeight(int twips)
+void FormDizovUrevi01::setOuterHeight(int outerTwips)
 {
     const int frameExtra = frameGeometry().height() - geometry().height();
-    setFixedHeight(twipsToPixels(twips) - frameExtra);
+    m_clientHeight = twips(outerTwips) - frameExtra - menuBar()->sizeHint().height();
+    applyHeight();
+}
+
+void FormDizovUrevi01::applyHeight()
+{
+    // The signs take room of their own under the controls: the window grows
+    // by their height while they show, and nothing is covered.
+    const int noticeHeight = m_notice->isVisibleTo(this) ? m_notice->sizeHint().height() : 0;
+    m_notice->setGeometry(0, m_clientHeight, twips(6285), noticeHeight);
+    setFixedHeight(menuBar()->sizeHint().height() + m_clientHeight + noticeHeight);
 }
 
 int FormDizovUrevi01::outerHeightTwips() const
 {
-    return frameGeometry().height() * 15;
+    return pixelsToTwips(frameGeometry().height(), m_dpi);
+}
+
+int FormDizovUrevi01::twips(int value) const
+{
+    return twipsToPixels(value, m_dpi);
+}
+
+QRect FormDizovUrevi01::twipRect(int left, int top, int width, int height) const
+{
+    return twipsRect(left, top, width, height, m_dpi);
 }
 
 void FormDizovUrevi01::showAbout()
 {
     if (!m_about)
         m_about = new AboutWindow(this);
+    // Centred over the main window, not wherever the desktop puts tool windows.
+    m_about->adjustSize();
+    m_about->move(frameGeometry().center() - QPoint(m_about->width() / 2, m_about->height() / 2));
     m_about->show();
 }
 

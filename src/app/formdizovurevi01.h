@@ -43,6 +43,8 @@ struct WindowOptions
     std::function<bool(QWidget *parent)> confirmExit;
     // The report server, the timers' intervals and the clock of the fetch.
     FetchSettings fetch;
+    // Dots per inch the twips and the font are converted at; 0: the screen's.
+    int dpi = 0;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -78,11 +80,16 @@ private:
     void selectStation();
     void toggleHtmlPane();
     void showAbout();
-    void setOuterHeight(int twips);
+    void setOuterHeight(int outerTwips);
+    void applyHeight();
+    int twips(int value) const;
+    QRect twipRect(int left, int top, int width, int height) const;
     void startOrStop();
     void wireFetchCycle();
 
     WindowOptions m_options;
+    int m_dpi = 96;
+    int m_clientHeight = 0;  // pixels, the signs left out
     StationResults m_results;
     QPointer<AboutWindow> m_about;
 

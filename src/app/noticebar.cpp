@@ -1,37 +1,99 @@
 #include "noticebar.h"
 
-#include <QStringList>
+#include "plaintext.h"
 
-NoticeBar::NoticeBar(QWidget *parent) : QLabel(parent)
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStringList>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+NoticeBar::NoticeBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("Notice"));
-    setWordWrap(true);
     setAutoFillBackground(true);
+    setFrameShape(QFrame::StyledPanel);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(255, 230, 120));
     p.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    p.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     setPalette(p);
-    setMargin(2);
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(4, 2, 2, 2);
+    m_rows->setSpacing(0);
     hide();
 }
 
-void NoticeBar::setNotice(const QString &source, const QString &text)
+void NoticeBar::setNotice(const QString &source, const QString &text, const QString &toolTip)
 {
-    m_notices.insert(source, text);
+    const Notice notice{PlainText::forDisplay(text, 240), toolTip};
+    const auto it = m_notices.constFind(source);
+    if (it != m_notices.cend() && it->text == notice.text && it->toolTip == notice.toolTip)
+        return;
+    m_notices.insert(source, notice);
     refresh();
 }
 
 void NoticeBar::clearNotice(const QString &source)
 {
-    if (m_notices.remove(source))
+    const bool wasDismissed = m_dismissed.remove(source);
+    if (m_notices.remove(source) && !wasDismissed)
         refresh();
+}
+
+void NoticeBar::dismiss(const QString &source)
+{
+    if (m_notices.contains(source) && !m_dismissed.contains(source)) {
+        m_dismissed.insert(source);
+        refresh();
+    }
+}
+
+QStringList NoticeBar::lines() const
+{
+    QStringList out;
+    for (auto it = m_notices.cbegin(); it != m_notices.cend(); ++it) {
+        if (!m_dismissed.contains(it.key()))
+            out.append(it->text);
+    }
+    return out;
 }
 
 void NoticeBar::refresh()
 {
-    setText(QStringList(m_notices.cbegin(), m_notices.cend()).join(u'\n'));
-    setToolTip(text());
-    setVisible(!m_notices.isEmpty());
-    if (isVisible())
-        raise();
+    // Rows go later: refresh may run from a row's own close button.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (auto it = m_notices.cbegin(); it != m_notices.cend(); ++it) {
+        if (m_dismissed.contains(it.key()))
+            continue;
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(it->text, row);
+        label->setObjectName(QStringLiteral("noticeText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setToolTip(PlainText::forToolTip(
+            it->toolTip.isEmpty() ? QStringList{it->text} : QStringList{it->text, it->toolTip}));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *close = new QToolButton(row);
+        close->setObjectName(QStringLiteral("noticeDismiss"));
+        close->setText(QStringLiteral("✕"));
+        close->setAutoRaise(true);
+        close->setToolTip(QStringLiteral("Fermer ce message"));
+        close->setAccessibleName(QStringLiteral("Fermer ce message"));
+        const QString source = it.key();
+        connect(close, &QToolButton::clicked, this, [this, source] { dismiss(source); });
+        layout->addWidget(label, 1);
+        layout->addWidget(close, 0);
+        m_rows->addWidget(row);
+    }
+    setVisible(hasNotices());
+    emit changed();
 }

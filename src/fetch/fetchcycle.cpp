@@ -35,8 +35,16 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     m_answerGuard->setObjectName(QStringLiteral("answerGuard"));
     m_answerGuard->setSingleShot(true);
     m_answerGuard->setInterval(m_settings.answerTimeoutMs);
-    connect(m_answerGuard, &QTimer::timeout, this,
-            [this] { failAnswer(QStringLiteral("pas de réponse complète")); });
+    connect(m_answerGuard, &QTimer::timeout, this, [this] {
+        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("no byte for %1 ms").arg(m_settings.answerTimeoutMs));
+    });
+    m_answerCap = new QTimer(this);
+    m_answerCap->setObjectName(QStringLiteral("answerCap"));
+    m_answerCap->setSingleShot(true);
+    m_answerCap->setInterval(m_settings.answerCapMs);
+    connect(m_answerCap, &QTimer::timeout, this, [this] {
+        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("not ended after %1 ms").arg(m_settings.answerCapMs));
+    });
 
 }
 
@@ -47,11 +55,23 @@ FetchCycle::~FetchCycle()
 
 QSslSocket *FetchCycle::socket()
 {
-    // Made at the first call: a TLS socket loads the TLS library, which
-    // start-up does not need.
+    // A fresh socket for every attempt: one that failed keeps its bound
+    // port and lookup state, and a new bind on it would fail. The first one
+    // loads the TLS library, which start-up does not need.
     if (!W) {
         W = new QSslSocket(this);
         W->setObjectName(QStringLiteral("W"));
+        if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
+            // The system's authorities are loaded at the first call, not at start-up.
+            if (!m_tls) {
+                QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+                tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+                tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
+                tls.addCaCertificates(m_settings.extraAuthorities);
+                m_tls = std::make_unique<QSslConfiguration>(tls);
+            }
+            W->setSslConfiguration(*m_tls);
+        }
         connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);
         connect(W, &QSslSocket::encrypted, this, &FetchCycle::onEncrypted);
         connect(W, &QSslSocket::sslErrors, this, &FetchCycle::onSslErrors);
@@ -64,6 +84,7 @@ QSslSocket *FetchCycle::socket()
 
 void FetchCycle::start()
 {
+    m_retries = 0;
     RappeMetarlAuto->start();
     m_tickCount = 0;
     Timer1->start();
@@ -76,13 +97,14 @@ void FetchCycle::stop()
     Timer1->stop();
     RappeMetarlAuto->stop();
     m_answerGuard->stop();
+    m_answerCap->stop();
     m_fetching = false;
     ++m_attempt;
 }
 
 quint16 FetchCycle::localPort() const
 {
-    return W ? W->localPort() : 0;
+    return m_localPort;
 }
 
 void FetchCycle::Connect()
@@ -92,10 +114,12 @@ void FetchCycle::Connect()
     m_station = qBound(0, int(StationCursor), StationCount - 1);
     m_fetching = true;
     ++m_attempt;
+    m_failureReported = false;
     emit callStarted(m_settings.clock(), m_station);
     RappeMetarlAuto->start();
     m_answer.clear();
     m_answerGuard->stop();
+    m_answerCap->stop();
     closeSocket();
     openConnection(true);
 }
@@ -107,38 +131,42 @@ void FetchCycle::openConnection(bool bindLocalPort)
     socket();
     m_boundLocalPort = false;
     if (bindLocalPort) {
+        // A refused bind reports its error at once; it is no failure of the fetch.
+        m_binding = true;
         m_boundLocalPort = W->bind(QHostAddress::AnyIPv4, m_settings.localPort());
-        if (!m_boundLocalPort)
-            W->abort();
-    }
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-        // The system's authorities are loaded at the first call, not at start-up.
-        if (!m_tlsConfigured) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
-            tls.addCaCertificates(m_settings.extraAuthorities);
-            W->setSslConfiguration(tls);
-            m_tlsConfigured = true;
+        m_binding = false;
+        if (!m_boundLocalPort) {
+            closeSocket();
+            socket();
         }
-        W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
-    } else {
-        W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
     }
+    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
+        W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
+    else
+        W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
 }
 
 void FetchCycle::onSocketError()
 {
+    const auto error = W->error();
+    if (!m_fetching || m_binding)
+        return;
+    if (m_awaitingAnswer) {
+        // The close that ends every answer is read by onDisconnected; any
+        // other failure while the answer comes cuts it.
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            onDisconnected();
+        return;
+    }
     // A drawn port that binds but cannot connect (a connection to the same
     // server from that port still closing) is tried once more from any port.
-    const auto error = W->error();
     const bool portTrouble = error == QAbstractSocket::AddressInUseError
         || error == QAbstractSocket::SocketAddressNotAvailableError
         || error == QAbstractSocket::UnsupportedSocketOperationError
         || error == QAbstractSocket::SocketAccessError;
-    if (m_fetching && !m_awaitingAnswer && m_boundLocalPort && portTrouble) {
+    const quint64 attempt = m_attempt;
+    if (m_boundLocalPort && portTrouble) {
         m_boundLocalPort = false;
-        const quint64 attempt = m_attempt;
         // Not from inside the socket's own signal: the next pass of the loop.
         QMetaObject::invokeMethod(this, [this, attempt] {
             if (attempt != m_attempt || !m_fetching || m_awaitingAnswer)
@@ -146,11 +174,24 @@ void FetchCycle::onSocketError()
             closeSocket();
             openConnection(false);
         }, Qt::QueuedConnection);
+        return;
     }
+    // The connection was not made: say why at once, free the socket and its
+    // local port, and let the retry timer, still armed, try again.
+    FetchFailure failure;
+    failure.kind = failureKindOf(error);
+    failure.detail = W->errorString();
+    failure.retried = true;
+    reportFailure(failure);
+    QMetaObject::invokeMethod(this, [this, attempt] {
+        if (attempt == m_attempt && !m_awaitingAnswer)
+            closeSocket();
+    }, Qt::QueuedConnection);
 }
 
 void FetchCycle::onConnected()
 {
+    m_localPort = W->localPort();
     // Over TLS the request waits for the handshake.
     if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Plain)
         sendRequest();
@@ -165,10 +206,26 @@ void FetchCycle::onSslErrors(const QList<QSslError> &errors)
 {
     // Never ignored: the handshake fails, the connection is dropped and the
     // retry timer, still armed, tries again.
-    QStringList reasons;
+    QStringList details;
     for (const QSslError &e : errors)
-        reasons.append(e.errorString());
-    emit answerFailed(m_station, QStringLiteral("certificat refusé (%1)").arg(reasons.join(u"; ")));
+        details.append(e.errorString());
+    FetchFailure failure;
+    failure.kind = FetchFailure::Kind::Certificate;
+    failure.precision = certificateProblems(errors);
+    failure.detail = details.join(u"; ");
+    failure.retried = true;
+    reportFailure(failure);
+}
+
+void FetchCycle::reportFailure(FetchFailure failure)
+{
+    // One attempt, one sign: the handshake error that follows a refused
+    // certificate says nothing more.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    failure.retries = m_retries;
+    emit fetchFailed(m_station, failure);
 }
 
 void FetchCycle::sendRequest()
@@ -179,6 +236,7 @@ void FetchCycle::sendRequest()
     RappeMetarlAuto->stop();
     m_awaitingAnswer = true;
     m_answerGuard->start();
+    m_answerCap->start();
     emit requestSent(m_station);
 }
 
@@ -188,6 +246,8 @@ void FetchCycle::onReadyRead()
         W->readAll();
         return;
     }
+    // A slow but live server keeps its answer: the guard counts silence.
+    m_answerGuard->start();
     handle(m_answer.append(W->readAll()));
 }
 
@@ -212,33 +272,87 @@ void FetchCycle::handle(StationAnswer::State state)
         finishAnswer();
         return;
     case StationAnswer::State::TooLarge:
-        failAnswer(QStringLiteral("réponse trop longue"));
+        failAnswer(FetchFailure::Kind::TooLarge);
         return;
     case StationAnswer::State::ClosedEarly:
-        failAnswer(QStringLiteral("connexion fermée avant la fin de l'en-tête"));
+        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("closed before the header end"));
+        return;
+    case StationAnswer::State::Cut:
+        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("closed before the body end"));
         return;
     }
 }
 
-void FetchCycle::failAnswer(const QString &reason)
+void FetchCycle::failAnswer(FetchFailure::Kind kind, const QString &detail)
 {
     closeSocket();
     m_answerGuard->stop();
+    m_answerCap->stop();
     // Tried again like a connection that was not made.
     RappeMetarlAuto->start();
-    emit answerFailed(m_station, reason);
+    FetchFailure failure;
+    failure.kind = kind;
+    failure.detail = detail;
+    failure.retried = true;
+    reportFailure(failure);
 }
+
+namespace {
+
+// What a complete answer that is not a report says instead, in French for the
+// sign, its first line as the server wrote it for the tool tip.
+FetchFailure notAReport(const StationAnswer &answer, StationAnswer::Content content, const QString &code)
+{
+    using Content = StationAnswer::Content;
+    FetchFailure failure;
+    failure.kind = FetchFailure::Kind::Unexpected;
+    switch (content) {
+    case Content::Report:
+        break;
+    case Content::NoObservation:
+        failure.kind = FetchFailure::Kind::NoObservation;
+        failure.detail = answer.reportLine().trimmed();
+        break;
+    case Content::Refused:
+        if (answer.statusCode() == 404) {
+            failure.kind = FetchFailure::Kind::NotFound;
+        } else if (answer.statusCode() < 0) {
+            failure.precision = QStringLiteral("pas une réponse HTTP");
+        } else {
+            failure.precision = QStringLiteral("statut %1").arg(answer.statusCode());
+        }
+        failure.detail = answer.statusLine();
+        break;
+    case Content::Empty:
+        failure.precision = QStringLiteral("fichier vide");
+        break;
+    case Content::NoReportLine:
+        failure.precision = QStringLiteral("pas de ligne de rapport");
+        break;
+    case Content::OtherStation:
+        failure.precision = QStringLiteral("pas un rapport de %1").arg(code);
+        failure.detail = answer.reportLine().trimmed();
+        break;
+    }
+    return failure;
+}
+
+} // namespace
 
 void FetchCycle::finishAnswer()
 {
     const int station = m_station;
     closeSocket();
     m_answerGuard->stop();
-    if (m_answer.isSuccess()) {
+    m_answerCap->stop();
+    const StationAnswer::Content content = m_answer.content(stationCode(station));
+    if (content == StationAnswer::Content::Report) {
+        m_retries = 0;
         const QDate fetched = m_answer.reportDate().value_or(m_settings.todayUtc());
         emit reportReady(DecodeMetar(m_answer.reportLine(), fetched), station);
     } else {
-        emit answerRefused(station, m_answer.statusLine());
+        // Nothing of it is decoded or shown as data; the next cycle asks again.
+        reportFailure(notAReport(m_answer, content, stationCode(station)));
     }
     if (m_fetching)
         rotate(station);
@@ -246,6 +360,7 @@ void FetchCycle::finishAnswer()
 
 void FetchCycle::rotate(int station)
 {
+    m_retries = 0;
     if (station >= StationCount - 1) {
         StationCursor = 0;
         m_fetching = false;
@@ -272,7 +387,14 @@ void FetchCycle::tick()
 
 void FetchCycle::onRetry()
 {
+    if (!m_failureReported) {
+        FetchFailure failure;
+        failure.kind = FetchFailure::Kind::Timeout;
+        failure.retried = true;
+        reportFailure(failure);
+    }
     closeSocket();
+    ++m_retries;
     Connect();
     emit retrying(m_station);
 }
@@ -280,6 +402,11 @@ void FetchCycle::onRetry()
 void FetchCycle::closeSocket()
 {
     m_awaitingAnswer = false;
-    if (W)
-        W->abort();
+    if (!W)
+        return;
+    // Nothing the old socket still says reaches the cycle.
+    W->disconnect(this);
+    W->abort();
+    W->deleteLater();
+    W = nullptr;
 }

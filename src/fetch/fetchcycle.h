@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fetchfailure.h"
 #include "reportserver.h"
 #include "stationanswer.h"
 
@@ -8,7 +9,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class QSslConfiguration;
 class QSslSocket;
 class QSslError;
 class QTimer;
@@ -23,7 +26,8 @@ struct FetchSettings
     int tickIntervalMs = 500;      // the activity light and the hour's count
     int ticksPerCycle = 7200;      // one hour of ticks between cycle starts
     int retryIntervalMs = 5000;    // a connection not made by then is tried again
-    int answerTimeoutMs = 30000;   // a connection that brings no whole answer by then
+    int answerTimeoutMs = 30000;   // an answer that brings no byte for that long is dropped
+    int answerCapMs = 120000;      // and one that has not ended by then, however live
     // Local time, shown as the time of the last call.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // The day the reports were fetched, in UTC, when the answer does not say.
@@ -69,10 +73,9 @@ signals:
     void callStarted(const QDateTime &when, int station);
     void requestSent(int station);
     void reportReady(const MetarReport &report, int station);
-    // The server answered with something other than a station file.
-    void answerRefused(int station, const QString &statusLine);
-    // The answer never completed; the station will be tried again.
-    void answerFailed(int station, const QString &reason);
+    // The fetch of a station gave no report: `failure.retried` tells whether
+    // it is tried again or the cycle moved on.
+    void fetchFailed(int station, const FetchFailure &failure);
     void retrying(int station);
     void ticked();
     void cycleEnded();
@@ -87,7 +90,8 @@ private:
     void onDisconnected();
     void onSocketError();
     void handle(StationAnswer::State state);
-    void failAnswer(const QString &reason);
+    void failAnswer(FetchFailure::Kind kind, const QString &detail = {});
+    void reportFailure(FetchFailure failure);
     void finishAnswer();
     void rotate(int station);
     void closeSocket();
@@ -97,7 +101,8 @@ private:
     FetchSettings m_settings;
     QTimer *Timer1 = nullptr;
     QTimer *RappeMetarlAuto = nullptr;
-    QTimer *m_answerGuard = nullptr;
+    QTimer *m_answerGuard = nullptr;  // silence while the answer comes
+    QTimer *m_answerCap = nullptr;    // the whole answer
     QSslSocket *W = nullptr;
     StationAnswer m_answer;
     qint16 m_tickCount = 0;
@@ -105,6 +110,10 @@ private:
     bool m_fetching = false;
     bool m_awaitingAnswer = false;
     bool m_boundLocalPort = false;
-    bool m_tlsConfigured = false;
+    bool m_binding = false;
+    std::unique_ptr<QSslConfiguration> m_tls;
+    quint16 m_localPort = 0;  // of the last connection made
     quint64 m_attempt = 0;  // tells a late event of an earlier attempt apart
+    int m_retries = 0;      // tries again of the current station
+    bool m_failureReported = false;  // this attempt's failure is already told
 };

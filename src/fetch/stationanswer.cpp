@@ -6,8 +6,64 @@
 
 namespace {
 
-constexpr qsizetype DateLineLength = 17;  // "2026/12/12 11:00" and its line feed
 constexpr QByteArrayView HeaderEnd("\r\n\r\n");
+constexpr QByteArrayView ContentLengthName("content-length:");
+
+// "Content-Length: 74" among the header lines; a value that is not plain
+// digits is as good as none.
+std::optional<qsizetype> readContentLength(QByteArrayView header)
+{
+    qsizetype from = header.indexOf("\r\n");
+    while (from >= 0 && from < header.size()) {
+        from += 2;
+        qsizetype end = header.indexOf("\r\n", from);
+        if (end < 0)
+            end = header.size();
+        const QByteArrayView line = header.sliced(from, end - from);
+        if (line.size() > ContentLengthName.size()
+            && line.first(ContentLengthName.size()).compare(ContentLengthName, Qt::CaseInsensitive) == 0) {
+            const QByteArrayView value = line.sliced(ContentLengthName.size()).trimmed();
+            if (value.isEmpty() || value.size() > 12)
+                return std::nullopt;
+            qsizetype length = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9')
+                    return std::nullopt;
+                length = length * 10 + (c - '0');
+            }
+            return length;
+        }
+        from = end;
+    }
+    return std::nullopt;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first groups of a line, split at blanks, empty ones skipped.
+QList<QByteArrayView> groups(QByteArrayView line, qsizetype wanted)
+{
+    QList<QByteArrayView> out;
+    qsizetype i = 0;
+    while (i < line.size() && out.size() < wanted) {
+        while (i < line.size() && isSpace(line[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && !isSpace(line[i]))
+            ++i;
+        if (i > start)
+            out.append(line.sliced(start, i - start));
+    }
+    return out;
+}
+
+bool isPrefixWord(QByteArrayView group)
+{
+    return group == "METAR" || group == "SPECI";
+}
 
 } // namespace
 
@@ -15,6 +71,7 @@ void StationAnswer::clear()
 {
     m_bytes.clear();
     m_headerEnd = -1;
+    m_contentLength.reset();
     m_state = State::Incomplete;
 }
 
@@ -28,16 +85,26 @@ StationAnswer::State StationAnswer::append(QByteArrayView bytes)
     }
     const qsizetype searchFrom = qMax<qsizetype>(0, m_bytes.size() - 3);
     m_bytes.append(bytes);
-    if (m_headerEnd < 0)
+    if (m_headerEnd < 0) {
         m_headerEnd = m_bytes.indexOf(HeaderEnd, searchFrom);
+        if (m_headerEnd >= 0)
+            m_contentLength = readContentLength(QByteArrayView(m_bytes).first(m_headerEnd));
+    }
     return m_state = judge();
 }
 
 StationAnswer::State StationAnswer::serverClosed()
 {
-    if (m_state == State::Incomplete)
-        m_state = m_headerEnd < 0 ? State::ClosedEarly : State::Complete;
-    return m_state;
+    if (m_state != State::Incomplete)
+        return m_state;
+    if (m_headerEnd < 0)
+        return m_state = State::ClosedEarly;
+    const QByteArrayView b = body();
+    if (m_contentLength)
+        return m_state = b.size() < *m_contentLength ? State::Cut : State::Complete;
+    // Without a length, only the final line feed tells a whole file from a
+    // cut one; an empty body is whole, and judged empty.
+    return m_state = (b.isEmpty() || b.endsWith('\n')) ? State::Complete : State::Cut;
 }
 
 StationAnswer::State StationAnswer::judge() const
@@ -48,7 +115,10 @@ StationAnswer::State StationAnswer::judge() const
     if (!isSuccess())
         return State::Complete;
     const QByteArrayView b = body();
-    if (b.size() > DateLineLength && b.sliced(DateLineLength).contains('\n'))
+    if (m_contentLength)
+        return b.size() >= *m_contentLength ? State::Complete : State::Incomplete;
+    const qsizetype dateEnd = b.indexOf('\n');
+    if (dateEnd >= 0 && b.indexOf('\n', dateEnd + 1) >= 0)
         return State::Complete;
     return State::Incomplete;
 }
@@ -57,7 +127,31 @@ QByteArrayView StationAnswer::body() const
 {
     if (m_headerEnd < 0)
         return {};
-    return QByteArrayView(m_bytes).sliced(m_headerEnd + HeaderEnd.size());
+    QByteArrayView b = QByteArrayView(m_bytes).sliced(m_headerEnd + HeaderEnd.size());
+    // Bytes past the announced length are not part of the answer.
+    if (m_contentLength && b.size() > *m_contentLength)
+        b.truncate(*m_contentLength);
+    return b;
+}
+
+QByteArrayView StationAnswer::reportBytes() const
+{
+    const QByteArrayView b = body();
+    const qsizetype dateEnd = b.indexOf('\n');
+    if (dateEnd < 0)
+        return {};
+    QByteArrayView line = b.sliced(dateEnd + 1);
+    const qsizetype end = line.indexOf('\n');
+    if (end >= 0)
+        line.truncate(end + 1);
+    const QList<QByteArrayView> first = groups(line, 1);
+    if (!first.isEmpty() && isPrefixWord(first.front())) {
+        qsizetype skip = first.front().data() - line.data() + first.front().size();
+        while (skip < line.size() && line[skip] == ' ')
+            ++skip;
+        line = line.sliced(skip);
+    }
+    return line;
 }
 
 QString StationAnswer::statusLine() const
@@ -89,18 +183,44 @@ bool StationAnswer::isSuccess() const
     return code >= 200 && code <= 299;
 }
 
+std::optional<qsizetype> StationAnswer::contentLength() const
+{
+    return m_contentLength;
+}
+
+StationAnswer::Content StationAnswer::content(QStringView stationCode) const
+{
+    if (!isSuccess())
+        return Content::Refused;
+    const QByteArrayView b = body();
+    if (b.trimmed().isEmpty())
+        return Content::Empty;
+    const QByteArrayView line = reportBytes();
+    // The station code, then its time group, then "NIL" for a missing report.
+    const QList<QByteArrayView> head = groups(line, 3);
+    if (head.isEmpty())
+        return Content::NoReportLine;
+    if (head[0] != stationCode.toLatin1())
+        return Content::OtherStation;
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        if (head[i] == "NIL" || head[i] == "NIL=")
+            return Content::NoObservation;
+    }
+    return Content::Report;
+}
+
 QString StationAnswer::reportLine() const
 {
-    const QByteArrayView b = body();
-    return b.size() > DateLineLength ? Windows1252::toUnicode(b.sliced(DateLineLength)) : QString();
+    return Windows1252::toUnicode(reportBytes());
 }
 
 std::optional<QDate> StationAnswer::reportDate() const
 {
     const QByteArrayView b = body();
-    if (b.size() < DateLineLength - 1)
+    constexpr qsizetype DateLength = 16;  // "2026/12/12 11:00"
+    if (b.size() < DateLength)
         return std::nullopt;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(b.first(DateLineLength - 1)),
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(b.first(DateLength)),
                                                  QStringLiteral("yyyy/MM/dd HH:mm"));
     if (!when.isValid())
         return std::nullopt;

@@ -7,10 +7,12 @@
 #include <optional>
 
 // The server's answer for one station file, as it arrives in pieces:
-//   HTTP/1.0 200 OK CR LF ... CR LF CR LF
+//   HTTP/1.0 200 OK CR LF Content-Length: 69 CR LF CR LF
 //   2026/12/12 11:00 LF
 //   LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015 LF
-// It is judged only once it is whole, never on a half-arrived piece.
+// It is judged only once it is whole, never on a half-arrived piece: whole
+// means as long as its Content-Length says, or, without one, its report line
+// ended by its line feed (the station file always ends with one).
 class StationAnswer
 {
 public:
@@ -22,6 +24,17 @@ public:
         Complete,     // judge it now
         TooLarge,     // failed: larger than any station file
         ClosedEarly,  // failed: the server closed before the header end
+        Cut,          // failed: the server closed before the body's end
+    };
+
+    // What a complete answer holds.
+    enum class Content {
+        Report,         // a report of the station asked for
+        NoObservation,  // "LFSN 121100Z NIL": the station sent nothing
+        Refused,        // a status other than 2xx
+        Empty,          // a 2xx answer with no body
+        NoReportLine,   // a body without a second line
+        OtherStation,   // a line that is not a report of that station: a proxy's page, another file
     };
 
     void clear();
@@ -33,9 +46,13 @@ public:
     int statusCode() const;
     bool isSuccess() const;
     QString statusLine() const;
+    // The announced body length, when the header gives a readable one.
+    std::optional<qsizetype> contentLength() const;
 
-    // Everything after the 17-character date line, as text; empty when the
-    // body is shorter.
+    Content content(QStringView stationCode) const;
+
+    // The body's second line with its line feed, a "METAR " or "SPECI "
+    // before the station code left out; empty when there is none.
     QString reportLine() const;
     // The date of the date line ("2026/12/12 11:00", UTC), when it reads as one.
     std::optional<QDate> reportDate() const;
@@ -43,8 +60,10 @@ public:
 private:
     State judge() const;
     QByteArrayView body() const;
+    QByteArrayView reportBytes() const;
 
     QByteArray m_bytes;
     qsizetype m_headerEnd = -1;  // index of the first CR LF CR LF
+    std::optional<qsizetype> m_contentLength;
     State m_state = State::Incomplete;
 };

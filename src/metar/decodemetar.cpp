@@ -1,5 +1,6 @@
 #include "decodemetar.h"
 
+#include "legaltime.h"
 #include "numberreading.h"
 
 #include <QVarLengthArray>
@@ -74,6 +75,12 @@ QString dateText(QStringView day, int month, int year)
     text.append(u'/');
     appendNumber(text, year, 4);
     return text;
+}
+
+QString dateText(QDate date)
+{
+    const char16_t day[2] = {char16_t(u'0' + date.day() / 10), char16_t(u'0' + date.day() % 10)};
+    return dateText(QStringView(day, 2), date.month(), date.year());
 }
 
 struct WeatherRow
@@ -219,9 +226,9 @@ private:
         return keep(Section::Time);
     }
 
-    // "061030Z": day 06, 10:30 UTC, shown two hours later. The day alone says
-    // nothing of month and year: they are those of the last such day on or
-    // before the reference date.
+    // "061030Z": day 06, 10:30 UTC, shown in Nancy's legal time. The day
+    // alone says nothing of month and year: they are those of the last such
+    // day on or before the reference date.
     Step time(QStringView t)
     {
         const QStringView dayText = chars(t, 1, 2);
@@ -229,6 +236,24 @@ private:
         if (dayText.size() == 2 && isDigits(dayText))
             date = lastOccurrence(dayText.toInt());
 
+        const QStringView hourText = chars(t, 3, 4);
+        const QStringView minuteText = chars(t, 5, 6);
+        if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && hourText.toInt() <= 23
+            && minuteText.size() == 2 && isDigits(minuteText) && minuteText.toInt() <= 59) {
+            const LegalTime::Moment local =
+                LegalTime::parisFromUtc({date, hourText.toInt(), minuteText.toInt()});
+            QString time;
+            time.reserve(5);
+            appendNumber(time, local.hour, 2);
+            time.append(u':');
+            appendNumber(time, local.minute, 2);
+            report.ReportTime = std::move(time);
+            report.ReportDate = dateText(local.date);
+            return keep(Section::Wind);
+        }
+
+        // A group with an odd piece ("06AB30Z", "0610") keeps the plain rule:
+        // two hours on, the day rolled past 22 h.
         const auto hour = readWholeNumber(chars(t, 3, 4));
         if (hour) {
             int shown = *hour + 2;
@@ -245,8 +270,7 @@ private:
         }
 
         if (date.isValid()) {
-            const char16_t day[2] = {char16_t(u'0' + date.day() / 10), char16_t(u'0' + date.day() % 10)};
-            report.ReportDate = dateText(QStringView(day, 2), date.month(), date.year());
+            report.ReportDate = dateText(date);
         } else {
             // An odd day text ("6", "AB") is shown as it stands, with the
             // reference month and year.

@@ -9,7 +9,7 @@ struct MetarReport
 {
     QString Station;
     QString ReportDate;  // dd/mm/yyyy
-    QString ReportTime;  // hh:mm, two hours after the report's UTC time
+    QString ReportTime;  // hh:mm, Nancy's legal time of the report
     QString WindDirection;
     qint16 WindSpeed = 0;
     qint16 WindVariable = 0;  // -1 after a VRB group, else 0

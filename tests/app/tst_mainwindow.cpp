@@ -1,6 +1,9 @@
+#include "desktoplook.h"
 #include "formdizovurevi01.h"
 #include "metarreport.h"
+#include "noticebar.h"
 #include "stationvariables.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -9,7 +12,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionGroupBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,7 +77,14 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
+    void captionsFit_data();
+    void captionsFit();
+    void panelsFirstLineIsNotCovered();
+    void menuBarByKeyboard();
+    void exitQuestionSpeaksFrench();
+    void aboutBoxIsCentred();
     void cleanup();
     void controls_data();
     void controls();
@@ -85,13 +103,18 @@ private slots:
     void unwritableBulletinIsShownAndMended();
 
 private:
-    std::unique_ptr<FormDizovUrevi01> makeWindow();
+    std::unique_ptr<FormDizovUrevi01> makeWindow(int dpi = 0);
     QString bulletinPath() const { return m_dir->filePath(u"metar_visu_kv01.html"_s); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     bool m_answer = false;
     int m_asked = 0;
 };
+
+void TestMainWindow::initTestCase()
+{
+    DesktopLook::apply(*qApp);
+}
 
 void TestMainWindow::init()
 {
@@ -106,9 +129,10 @@ void TestMainWindow::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow()
+std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow(int dpi)
 {
     WindowOptions options;
+    options.dpi = dpi;
     options.bulletinDirectory = m_dir->path();
     options.confirmExit = [this](QWidget *) {
         ++m_asked;
@@ -118,6 +142,152 @@ std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow()
     // On Yes the test answers the close, never the destructor.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
+}
+
+void TestMainWindow::captionsFit_data()
+{
+    // Every captioned control of the window, at 96 dpi and with large fonts (144).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("dpi");
+    for (int dpi : {96, 144}) {
+        for (const char *name : {"Label1", "Label2", "Label4", "Label5", "Command1", "Command2", "CheckFtp",
+                                 "Frame1", "Frame3"})
+            QTest::addRow("%s at %d dpi", name, dpi) << QString::fromLatin1(name) << -1 << dpi;
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("Option1(%d) at %d dpi", i, dpi) << u"Option1"_s << i << dpi;
+    }
+}
+
+void TestMainWindow::captionsFit()
+{
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(int, dpi);
+    auto window = makeWindow(dpi);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QWidget *w = index >= 0 ? option(window.get(), index) : window->findChild<QWidget *>(name);
+    QVERIFY(w);
+    const QFontMetrics fm(w->font());
+    QStyle *style = w->style();
+    QSize needed;
+    QRect captionRect = w->rect();  // where the caption must fit
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        needed = label->sizeHint();
+    } else if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &opt, button)
+            + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button);
+        needed = QSize(fm.horizontalAdvance(button->text()) + margin, fm.height() + 2);
+    } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+        // The indicator, the spacing after it, the caption and its focus frame.
+        const bool radio = qobject_cast<QRadioButton *>(w);
+        QStyleOptionButton opt;
+        opt.initFrom(w);
+        const int indicatorWidth = style->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &opt, w);
+        const int indicatorHeight = style->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &opt, w);
+        const int spacing = style->pixelMetric(
+            radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, &opt, w);
+        const QString text = static_cast<QAbstractButton *>(w)->text();
+        needed = QSize(indicatorWidth + spacing + fm.horizontalAdvance(text) + 2,
+                       qMax(indicatorHeight, fm.height()));
+    } else if (auto *frame = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(frame);
+        opt.text = frame->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        captionRect = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+        needed = QSize(fm.horizontalAdvance(frame->title()), fm.height());
+        QVERIFY2(w->rect().contains(captionRect), qPrintable(name));
+        // The caption stands on the frame line, and every control lies below it.
+        const QRect line = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, frame);
+        QVERIFY2(line.top() > captionRect.top() && line.top() < captionRect.bottom(), qPrintable(name));
+        for (QWidget *inside : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(inside->geometry().top() > line.top(), qPrintable(inside->objectName()));
+    }
+    QVERIFY2(needed.width() <= captionRect.width() && needed.height() <= captionRect.height(),
+             qPrintable(u"%1 needs %2x%3, has %4x%5"_s.arg(name)
+                            .arg(needed.width()).arg(needed.height())
+                            .arg(captionRect.width()).arg(captionRect.height())));
+}
+
+void TestMainWindow::panelsFirstLineIsNotCovered()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->presentReport(report(u"12/12/2026"_s, u"12:00"_s, u"supérieure à 10 Km"_s,
+                                 u"Quelques nuages à 1200 mètres.\r\n"_s), 0);
+    const QImage whole = window->grab().toImage();
+    for (const char *name : {"Text1", "Text2"}) {
+        auto *panel = window->findChild<QPlainTextEdit *>(QString::fromLatin1(name));
+        // The first line as the panel draws it alone, and as the window shows it.
+        const QRect line(panel->viewport()->pos(), QSize(panel->viewport()->width(), panel->fontMetrics().height()));
+        const QImage own = panel->grab(line).toImage();
+        const QImage shown = whole.copy(QRect(panel->mapTo(window.get(), line.topLeft()), line.size()));
+        QCOMPARE(shown.convertToFormat(own.format()), own);
+    }
+}
+
+void TestMainWindow::menuBarByKeyboard()
+{
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *options = window->menuBar()->findChild<QMenu *>(u"options"_s);
+
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QCOMPARE(window->menuBar()->activeAction(), options->menuAction());
+    QTest::keyClick(window->menuBar(), Qt::Key_Escape);
+
+    // Every command: down to "Fenetre creation Html" and Enter; right to "?".
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(options->isVisible());
+    QTest::keyClick(options, Qt::Key_Return);
+    QTRY_VERIFY(window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s)->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QTest::keyClick(window->menuBar(), Qt::Key_Right);
+    QTest::keyClick(window->menuBar(), Qt::Key_Return);
+    QTRY_VERIFY(window->findChild<QWidget *>(u"about"_s));
+}
+
+void TestMainWindow::exitQuestionSpeaksFrench()
+{
+    WindowOptions options;
+    options.bulletinDirectory = m_dir->path();
+    FormDizovUrevi01 window(options);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QStringList buttons;
+    QTimer::singleShot(0, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Quitter Cirrolink ?"_s);
+        for (QAbstractButton *b : box->buttons())
+            buttons.append(b->text().remove(u'&'));
+        box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(!window.close());
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"Non"_s, u"Oui"_s}));
+}
+
+void TestMainWindow::aboutBoxIsCentred()
+{
+    auto window = makeWindow();
+    window->move(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->findChild<QAction *>(u"aide"_s)->trigger();
+    auto *about = window->findChild<QWidget *>(u"about"_s);
+    QVERIFY(about);
+    const QPoint offset = about->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(u"%1,%2"_s.arg(offset.x()).arg(offset.y())));
 }
 
 void TestMainWindow::controls_data()
@@ -180,9 +350,11 @@ void TestMainWindow::colours()
         QCOMPARE(w->palette().color(QPalette::Text), QColor(0, 192, 0));
     }
     QCOMPARE(window->findChild<QWidget *>(u"Led1"_s)->palette().color(QPalette::Window), QColor(128, 0, 0));
+    // One font for every control, the check box included, and one that is
+    // really there: no fallback search for a family the system lacks.
     const QFont ftp = window->findChild<QWidget *>(u"CheckFtp"_s)->font();
-    QCOMPARE(ftp.family(), u"Microsoft Sans Serif"_s);
-    QCOMPARE(ftp.pointSizeF(), 8.25);
+    QCOMPARE(ftp, window->font());
+    QCOMPARE(QFontInfo(ftp).family(), ftp.family());
 
     // The option buttons, left to right.
     const QStringList captions = {u"Nancy"_s, u"Frescaty"_s, u"Louvigny"_s, u"Ochey"_s};
@@ -215,14 +387,14 @@ void TestMainWindow::startState()
 
     auto *options = window->menuBar()->findChild<QMenu *>(u"options"_s);
     QVERIFY(options);
-    QCOMPARE(options->title(), u"Options"_s);
+    QCOMPARE(options->title(), u"&Options"_s);  // Alt+O
     auto *pane = window->findChild<QAction *>(u"fenetre_html"_s);
     QCOMPARE(pane->text(), u"Fenetre creation Html"_s);
     QVERIFY(pane->isCheckable());
     QVERIFY(!pane->isChecked());
     QCOMPARE(options->actions().first(), pane);
     auto *aide = window->findChild<QAction *>(u"aide"_s);
-    QCOMPARE(aide->text(), u"?"_s);
+    QCOMPARE(aide->text(), u"&?"_s);
     QCOMPARE(window->menuBar()->actions().indexOf(aide), 1);  // right of "Options"
 }
 
@@ -431,33 +603,44 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
 {
     auto window = makeWindow();
     window->show();
-    auto *notice = window->findChild<QLabel *>(u"Notice"_s);
+    auto *notice = window->findChild<NoticeBar *>();
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
     const QByteArray old = readAll(bulletinPath());
+    const int height = window->height();
+    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
 
     // A full disk, which even root cannot write past.
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = saved;
-    full.rlim_cur = 10;
-    setrlimit(RLIMIT_FSIZE, &full);
-    QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    {
+        TestSupport::ScopedFileSizeLimit full(10);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Bulletin non enregistré"_s));
+        QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);
+    }
 
     // The selection stands, the old bulletin is whole, and the window says so.
     QCOMPARE(SelectedStation, quint8(1));
     QCOMPARE(StationCursor, qint16(1));
     QCOMPARE(readAll(bulletinPath()), old);
     QVERIFY(notice->isVisible());
-    QVERIFY(notice->text().contains(bulletinPath()));
-    QVERIFY(notice->text().contains(u"File too large"_s));
+    QVERIFY(notice->text().startsWith(u"Bulletin non enregistré : "_s + bulletinPath()));
 
-    // The next good write takes the sign away.
+    // The sign has room of its own: the window grew by it and it covers no control.
+    QCOMPARE(window->height(), height + notice->height());
+    for (QWidget *w : window->centralWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w != notice && w->isVisible())
+            QVERIFY2(!w->geometry().intersects(notice->geometry()), qPrintable(w->objectName()));
+    }
+    for (auto *panel : window->findChildren<QPlainTextEdit *>(QRegularExpression(u"^Text[12]$"_s))) {
+        const QRect inWindow(panel->mapTo(window.get(), QPoint(0, 0)), panel->size());
+        QCOMPARE(window->childAt(inWindow.bottomRight() - QPoint(3, 3)), panel->verticalScrollBar()->isVisible()
+                     ? static_cast<QWidget *>(panel->verticalScrollBar()) : panel->viewport());
+        QVERIFY(window->childAt(inWindow.bottomLeft() + QPoint(3, -3)) != notice);
+    }
+
+    // The next good write takes the sign away, and the room it took.
     window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
     QVERIFY(!notice->isVisible());
+    QCOMPARE(window->height(), height);
     QCOMPARE(readAll(bulletinPath()),
              page("Frescaty  12/04/2007 - 11:30", "max 5000 m\xE8tres", " Pas de Nuage significatif"));
 }

@@ -1,4 +1,5 @@
 #include "fetchcycle.h"
+#include "testsupport.h"
 #include "metarreport.h"
 #include "standinserver.h"
 #include "stationvariables.h"
@@ -11,7 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,17 +28,7 @@ const QByteArray Lfso = "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A free loopback port with nothing listening on it.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
+    QVERIFY(TestSupport::writeWholeFile(path, bytes));
 }
 
 // A bare peer that records what it is sent and answers with a script.
@@ -53,7 +46,7 @@ public:
             peer = server.nextPendingConnection();
             connect(peer, &QTcpSocket::readyRead, this, [this] {
                 received += peer->readAll();
-                if (received.endsWith("\r\n\r\n") && !reply.isEmpty()) {
+                if (received.endsWith("\r\n\r\n") && !reply.isEmpty() && peer->isOpen()) {
                     peer->write(reply);
                     peer->disconnectFromHost();
                 }
@@ -72,12 +65,25 @@ struct Recorder
     explicit Recorder(FetchCycle *cycle)
         : calls(cycle, &FetchCycle::callStarted)
         , reports(cycle, &FetchCycle::reportReady)
-        , refused(cycle, &FetchCycle::answerRefused)
-        , failed(cycle, &FetchCycle::answerFailed)
+        , failures(cycle, &FetchCycle::fetchFailed)
         , retries(cycle, &FetchCycle::retrying)
         , ends(cycle, &FetchCycle::cycleEnded)
     {
     }
+
+    // The failures after which the station is tried again, or those after
+    // which the cycle moved on.
+    QList<FetchFailure> failed(bool retried = true) const
+    {
+        QList<FetchFailure> out;
+        for (const QList<QVariant> &args : failures) {
+            const auto f = args.at(1).value<FetchFailure>();
+            if (f.retried == retried)
+                out.append(f);
+        }
+        return out;
+    }
+    QList<FetchFailure> refused() const { return failed(false); }
 
     QList<int> reportedStations() const
     {
@@ -89,13 +95,14 @@ struct Recorder
     MetarReport report(int i) const { return reports.at(i).at(0).value<MetarReport>(); }
     int lastCallStation() const { return calls.isEmpty() ? -1 : calls.last().at(1).toInt(); }
 
-    QSignalSpy calls, reports, refused, failed, retries, ends;
+    QSignalSpy calls, reports, failures, retries, ends;
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(MetarReport)
 Q_DECLARE_METATYPE(StandInServer::Fault)
+Q_DECLARE_METATYPE(FetchFailure::Kind)
 
 class TestFetchCycle : public QObject
 {
@@ -115,7 +122,15 @@ private slots:
     void hourlyStartAfterSelectionMovedTheCursor();
     void tickCountHoldsAtItsLimit();
     void retryUntilTheServerComesUp();
+    void refusedConnectionFreesTheLocalPort();
+    void connectionFailuresAreNamed_data();
+    void connectionFailuresAreNamed();
     void allLocalPortsTaken();
+    void slowAnswerIsKept();
+    void answerGuards_data();
+    void answerGuards();
+    void answerContent_data();
+    void answerContent();
     void faultModes_data();
     void faultModes();
     void refusedAnswersMoveOn_data();
@@ -140,6 +155,7 @@ private:
 void TestFetchCycle::initTestCase()
 {
     qRegisterMetaType<MetarReport>();
+    qRegisterMetaType<FetchFailure>();
     FillStationTable();
 }
 
@@ -167,15 +183,7 @@ FetchSettings TestFetchCycle::settings(quint16 port) const
 
 std::unique_ptr<StandInServer> TestFetchCycle::startServer(StandInServer::Fault fault, quint16 port)
 {
-    StandInServer::Options options;
-    options.directory = m_dir->path();
-    options.fault = fault;
-    options.port = port;
-    options.slowPauseMs = 0;  // still one byte a write, without the wait
-    auto server = std::make_unique<StandInServer>(options);
-    if (!server->listen())
-        qWarning() << "stand-in server:" << server->errorString();
-    return server;
+    return TestSupport::startStandIn(m_dir->path(), fault, port);
 }
 
 void TestFetchCycle::requestBytes()
@@ -243,15 +251,16 @@ void TestFetchCycle::fullCycle()
     for (int i = 0; i < stations.size(); ++i)
         QCOMPARE(r.report(i).Station, codes[stations[i]]);
     QCOMPARE(r.report(0).ReportDate, u"12/12/2026"_s);
-    QCOMPARE(r.report(0).ReportTime, u"13:00"_s);
+    QCOMPARE(r.report(0).ReportTime, u"12:00"_s);  // 11:00 UTC, winter in Nancy
     QCOMPARE(StationCursor, qint16(0));
-    QVERIFY(!cycle.isFetching());
     QCOMPARE(r.retries.size(), 0);
-
-    // Then it waits: nothing more without the hourly start.
-    QTest::qWait(200);
-    QCOMPARE(r.reports.size(), stations.size());
     QCOMPARE(server->requestCount(), stations.size());
+
+    // Then it waits: nothing but the hour's count runs until the hourly start.
+    QVERIFY(!cycle.isFetching());
+    QVERIFY(!cycle.findChild<QTimer *>(u"RappeMetarlAuto"_s)->isActive());
+    QVERIFY(!cycle.findChild<QTimer *>(u"answerGuard"_s)->isActive());
+    QVERIFY(cycle.findChild<QTimer *>(u"Timer1"_s)->isActive());
 }
 
 void TestFetchCycle::stopThenStartResumes()
@@ -264,9 +273,12 @@ void TestFetchCycle::stopThenStartResumes()
     QTRY_COMPARE(server->requestCount(), 1);
     cycle.stop();
     QCOMPARE(StationCursor, qint16(1));
-    QTest::qWait(400);  // past the answer guard: a stopped cycle stays stopped
+    // A stopped cycle stays stopped: no timer is left to start anything.
+    QVERIFY(!cycle.isFetching());
+    for (const QTimer *timer : cycle.findChildren<QTimer *>())
+        QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
     QCOMPARE(r.calls.size(), 1);
-    QCOMPARE(r.failed.size(), 0);
+    QCOMPARE(r.failures.size(), 0);
 
     server->setFault(StandInServer::Fault::None);
     cycle.start();
@@ -367,7 +379,7 @@ void TestFetchCycle::tickCountHoldsAtItsLimit()
 
 void TestFetchCycle::retryUntilTheServerComesUp()
 {
-    const quint16 port = closedPort();
+    const quint16 port = TestSupport::freeLoopbackPort();
     auto refusing = startServer(StandInServer::Fault::Refuse, port);
     FetchCycle cycle(settings(port));
     Recorder r(&cycle);
@@ -380,9 +392,67 @@ void TestFetchCycle::retryUntilTheServerComesUp()
     auto server = startServer(StandInServer::Fault::None, port);
     QTRY_COMPARE(r.ends.size(), 1);
     QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));
-    const int retries = r.retries.size();
-    QTest::qWait(300);
-    QCOMPARE(r.retries.size(), retries);  // the retry timer is off once connected
+    QVERIFY(!cycle.findChild<QTimer *>(u"RappeMetarlAuto"_s)->isActive());  // off once connected
+
+    // Each refusal was told at once, in French terms, with the tries made so far.
+    const QList<FetchFailure> failed = r.failed();
+    QVERIFY(failed.size() >= 2);
+    QCOMPARE(failed.first().kind, FetchFailure::Kind::ConnectionRefused);
+    QCOMPARE(failed.first().retries, 0);
+    QCOMPARE(failed.at(1).retries, 1);
+}
+
+void TestFetchCycle::refusedConnectionFreesTheLocalPort()
+{
+    // Where the drawn port can be had, every attempt after a refusal has it
+    // again: the refused socket is closed before the next one binds.
+    const quint16 local = TestSupport::freeLoopbackPort();
+    const quint16 port = TestSupport::freeLoopbackPort();
+    FetchSettings s = settings(port);
+    s.localPort = [local] { return local; };
+    FetchCycle cycle(s);
+    Recorder r(&cycle);
+    QList<quint16> ports;  // the local port of each connection made
+    connect(&cycle, &FetchCycle::requestSent, &cycle, [&] { ports.append(cycle.localPort()); });
+    cycle.start();
+    QTRY_VERIFY(r.retries.size() >= 3);
+    QCOMPARE(r.failed().first().kind, FetchFailure::Kind::ConnectionRefused);
+    auto server = startServer(StandInServer::Fault::None, port);
+    QTRY_COMPARE(r.ends.size(), 1);
+    QCOMPARE(ports.first(), local);
+}
+
+void TestFetchCycle::connectionFailuresAreNamed_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::newRow("nothing listens") << u"127.0.0.1"_s << false << FetchFailure::Kind::ConnectionRefused;
+    QTest::newRow("unknown host") << u"no-such-host.invalid"_s << false << FetchFailure::Kind::HostNotFound;
+    QTest::newRow("no handshake within the interval") << u"127.0.0.1"_s << true << FetchFailure::Kind::Timeout;
+}
+
+void TestFetchCycle::connectionFailuresAreNamed()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, tls);
+    QFETCH(FetchFailure::Kind, kind);
+    // Each attempt starts from a closed socket, free to bind its drawn port.
+    QTest::failOnWarning(QRegularExpression(u"bind"_s));
+    QTcpServer mute;  // accepts, never speaks TLS
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    FetchSettings s = settings(tls ? mute.serverPort() : TestSupport::freeLoopbackPort());
+    s.endpoint = tls ? ReportServerEndpoint::tls(host, mute.serverPort())
+                     : ReportServerEndpoint::plain(host, s.endpoint.port);
+    s.retryIntervalMs = 300;
+    FetchCycle cycle(s);
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.retries.size() >= 1 && r.failures.size() >= 2, 10000);
+    QCOMPARE(r.failed().first().kind, kind);
+    QVERIFY(r.failed().first().retried);
+    QCOMPARE(r.reports.size(), 0);
+    QVERIFY(cycle.isFetching());
 }
 
 void TestFetchCycle::allLocalPortsTaken()
@@ -405,41 +475,167 @@ void TestFetchCycle::allLocalPortsTaken()
     QVERIFY(cycle.localPort() < 91 || cycle.localPort() > 100);
 }
 
+void TestFetchCycle::slowAnswerIsKept()
+{
+    // One byte a write, the whole answer far longer than the silence the
+    // guard allows: a live server is not dropped.
+    auto server = startServer(StandInServer::Fault::Slow);
+    StationCursor = 2;
+    FetchCycle cycle(settings(server->port()));
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 20000);
+    QCOMPARE(r.report(0).Station, u"LFSO"_s);
+    QCOMPARE(r.report(0).CeilingText, u"Ciel couvert à 100 mètres.\r\n"_s);
+    QCOMPARE(r.failures.size(), 0);
+}
+
+void TestFetchCycle::answerGuards_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<int>("capMs");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("live drip, longer than the silence allowed") << 120 << 300 << 60000 << true;
+    QTest::newRow("silence longer than allowed") << 500 << 300 << 60000 << false;
+    QTest::newRow("live drip past the overall cap") << 120 << 300 << 400 << false;
+}
+
+void TestFetchCycle::answerGuards()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(int, silenceMs);
+    QFETCH(int, capMs);
+    QFETCH(bool, kept);
+    // The answer in six pieces, one every pauseMs.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray answer = "HTTP/1.0 200 OK\r\n\r\n2026/12/12 11:00\n" + Lfsn;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        auto *drip = new QTimer(peer);
+        auto sent = std::make_shared<int>(0);
+        connect(drip, &QTimer::timeout, peer, [peer, drip, sent, answer] {
+            const qsizetype piece = answer.size() / 6 + 1;
+            peer->write(answer.mid(*sent * piece, piece));
+            if (++*sent * piece >= answer.size()) {
+                drip->stop();
+                peer->disconnectFromHost();
+            }
+        });
+        drip->start(pauseMs);
+    });
+    FetchSettings s = settings(server.serverPort());
+    s.answerTimeoutMs = silenceMs;
+    s.answerCapMs = capMs;
+    s.retryIntervalMs = 60000;
+    FetchCycle cycle(s);
+    Recorder r(&cycle);
+    QSignalSpy sent(&cycle, &FetchCycle::requestSent);
+    cycle.Connect();
+    if (kept) {
+        QTRY_COMPARE_WITH_TIMEOUT(r.reports.size(), 1, 5000);
+        QCOMPARE(r.failures.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(r.failures.size(), 1, 5000);
+    QCOMPARE(r.failed().first().kind, FetchFailure::Kind::Incomplete);
+    QCOMPARE(r.reports.size(), 0);
+    QVERIFY(cycle.findChild<QTimer *>(u"RappeMetarlAuto"_s)->isActive());  // tried again
+}
+
+void TestFetchCycle::answerContent_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("isReport");
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::addColumn<bool>("retried");
+
+    const QByteArray ok = "HTTP/1.0 200 OK\r\n";
+    const QByteArray file = "2026/12/12 11:00\n" + Lfso;
+    const auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n\r\n"; };
+    using Kind = FetchFailure::Kind;
+    QTest::newRow("announced length matched") << ok + length(file.size()) + file << true << Kind{} << false;
+    QTest::newRow("body longer than announced: cut at the length")
+        << ok + length(file.size()) + file + "<html>trailer</html>" << true << Kind{} << false;
+    QTest::newRow("body shorter than announced") << ok + length(file.size() + 20) + file << false
+                                                 << Kind::Incomplete << true;
+    QTest::newRow("cut inside the report, announced")
+        << ok + length(file.size()) + file.left(40) << false << Kind::Incomplete << true;
+    QTest::newRow("no length, final line feed") << ok + "\r\n" + file << true << Kind{} << false;
+    QTest::newRow("no length, cut inside the report")
+        << ok + "\r\n" + file.left(40) << false << Kind::Incomplete << true;
+    QTest::newRow("empty body") << ok + length(0) << false << Kind::Unexpected << false;
+    QTest::newRow("proxy page answering 200")
+        << ok + "\r\n<html>\n<body>Connectez-vous au portail</body>\n</html>\n" << false << Kind::Unexpected
+        << false;
+    QTest::newRow("another station's file") << ok + "\r\n2026/12/12 11:00\n" + Lfsn << false << Kind::Unexpected
+                                            << false;
+    QTest::newRow("NIL report") << ok + "\r\n2026/12/12 11:00\nLFSO 121100Z NIL=\n" << false
+                                << Kind::NoObservation << false;
+    QTest::newRow("server error") << QByteArray("HTTP/1.0 503 Service Unavailable\r\n\r\n") << false
+                                  << Kind::Unexpected << false;
+}
+
+void TestFetchCycle::answerContent()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, isReport);
+    QFETCH(FetchFailure::Kind, kind);
+    QFETCH(bool, retried);
+    RawServer raw;
+    raw.reply = reply;
+    FetchSettings s = settings(raw.port());
+    s.retryIntervalMs = 60000;
+    StationCursor = 2;
+    FetchCycle cycle(s);
+    Recorder r(&cycle);
+    cycle.start();
+    QTRY_COMPARE(r.reports.size() + r.failures.size(), 1);
+    if (isReport) {
+        QCOMPARE(r.report(0).Station, u"LFSO"_s);
+        QCOMPARE(r.report(0).CeilingText, u"Ciel couvert à 100 mètres.\r\n"_s);
+        QCOMPARE(r.report(0).Pressure, qint16(1021));
+        QCOMPARE(r.ends.size(), 1);
+        return;
+    }
+    const FetchFailure failure = r.failures.first().at(1).value<FetchFailure>();
+    QCOMPARE(failure.kind, kind);
+    QCOMPARE(failure.retried, retried);
+    // A retried station keeps the cycle at it; any other ends this cycle.
+    QCOMPARE(r.ends.size(), retried ? 0 : 1);
+    QCOMPARE(cycle.findChild<QTimer *>(u"RappeMetarlAuto"_s)->isActive(), retried);
+}
+
 void TestFetchCycle::faultModes_data()
 {
     QTest::addColumn<StandInServer::Fault>("fault");
-    QTest::addColumn<bool>("answerFails");
-    QTest::newRow("byte by byte") << StandInServer::Fault::Slow << false;
-    QTest::newRow("never answers") << StandInServer::Fault::Silent << true;
-    QTest::newRow("closes before the header end") << StandInServer::Fault::CloseEarly << true;
-    QTest::newRow("10 MB body") << StandInServer::Fault::Huge << true;
-    QTest::newRow("not HTTP") << StandInServer::Fault::Garbage << true;
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::newRow("never answers") << StandInServer::Fault::Silent << FetchFailure::Kind::Incomplete;
+    QTest::newRow("closes before the header end") << StandInServer::Fault::CloseEarly
+                                                  << FetchFailure::Kind::Incomplete;
+    QTest::newRow("closes in the middle of the body") << StandInServer::Fault::Cut
+                                                      << FetchFailure::Kind::Incomplete;
+    QTest::newRow("10 MB body") << StandInServer::Fault::Huge << FetchFailure::Kind::TooLarge;
+    QTest::newRow("not HTTP") << StandInServer::Fault::Garbage << FetchFailure::Kind::Incomplete;
 }
 
 void TestFetchCycle::faultModes()
 {
     QFETCH(StandInServer::Fault, fault);
-    QFETCH(bool, answerFails);
+    QFETCH(FetchFailure::Kind, kind);
     auto server = startServer(fault);
     StationCursor = 2;
-    FetchSettings s = settings(server->port());
-    if (!answerFails)
-        s.answerTimeoutMs = 20000;  // a slow answer is not a lost one
-    FetchCycle cycle(s);
+    FetchCycle cycle(settings(server->port()));
     Recorder r(&cycle);
     cycle.start();
 
-    if (!answerFails) {
-        QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 20000);
-        QCOMPARE(r.report(0).Station, u"LFSO"_s);
-        QCOMPARE(r.report(0).CeilingText, u"Ciel couvert à 100 mètres.\r\n"_s);
-        return;
-    }
     // A failed answer is dropped, shows nothing, and the station is tried again.
-    QTRY_VERIFY_WITH_TIMEOUT(r.failed.size() >= 1 && r.retries.size() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 1 && r.retries.size() >= 1, 10000);
     QCOMPARE(r.reports.size(), 0);
-    QCOMPARE(r.refused.size(), 0);
-    QCOMPARE(r.failed.first().at(0).toInt(), 2);
+    QCOMPARE(r.refused().size(), 0);
+    QCOMPARE(r.failures.first().at(0).toInt(), 2);
+    QCOMPARE(r.failed().first().kind, kind);
     QCOMPARE(r.retries.first().at(0).toInt(), 2);
     QVERIFY(cycle.isFetching());
 
@@ -454,14 +650,17 @@ void TestFetchCycle::refusedAnswersMoveOn_data()
 {
     QTest::addColumn<QString>("redirect");
     QTest::addColumn<QString>("status");
-    QTest::newRow("station file gone") << QString() << u"HTTP/1.0 404 Not Found"_s;
-    QTest::newRow("redirect") << u"https://elsewhere.example/LFSF.TXT"_s << u"HTTP/1.0 301 Moved Permanently"_s;
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::newRow("station file gone") << QString() << u"HTTP/1.0 404 Not Found"_s << FetchFailure::Kind::NotFound;
+    QTest::newRow("redirect") << u"https://elsewhere.example/LFSF.TXT"_s << u"HTTP/1.0 301 Moved Permanently"_s
+                              << FetchFailure::Kind::Unexpected;
 }
 
 void TestFetchCycle::refusedAnswersMoveOn()
 {
     QFETCH(QString, redirect);
     QFETCH(QString, status);
+    QFETCH(FetchFailure::Kind, kind);
     QVERIFY(QFile::remove(m_dir->filePath(u"LFSF.TXT"_s)));
     StandInServer::Options options;
     options.directory = m_dir->path();
@@ -473,8 +672,9 @@ void TestFetchCycle::refusedAnswersMoveOn()
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
-    QCOMPARE(r.refused.size(), redirect.isEmpty() ? 1 : 3);
-    QCOMPARE(r.refused.first().at(1).toString(), status);
+    QCOMPARE(r.refused().size(), redirect.isEmpty() ? 1 : 3);
+    QCOMPARE(r.refused().first().kind, kind);
+    QCOMPARE(r.refused().first().detail, status);
     QCOMPARE(r.retries.size(), 0);  // no retry loop: the next cycle asks again
     QCOMPARE(r.reportedStations(), redirect.isEmpty() ? (QList<int>{0, 2}) : QList<int>{});
 }
@@ -507,7 +707,7 @@ void TestFetchCycle::dateLineGivesTheMonth()
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
     QCOMPARE(r.report(0).ReportDate, u"01/12/2026"_s);
-    QCOMPARE(r.report(0).ReportTime, u"01:30"_s);
+    QCOMPARE(r.report(0).ReportTime, u"00:30"_s);
     QCOMPARE(r.report(1).ReportDate, u"30/12/2026"_s);  // no date line: the clock's month
 }
 
@@ -545,28 +745,33 @@ void TestFetchCycle::tlsFullCycle()
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
     QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));
     QCOMPARE(r.report(2).Station, u"LFSO"_s);
-    QCOMPARE(r.failed.size(), 0);
+    QCOMPARE(r.failures.size(), 0);
     QCOMPARE(requests.first().at(0).toString(), u"GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0"_s);
 }
 
 void TestFetchCycle::tlsCertificateRefused_data()
 {
     QTest::addColumn<QString>("certificate");
-    QTest::newRow("another host name") << u"wrong-host"_s;
-    QTest::newRow("expired") << u"expired"_s;
-    QTest::newRow("untrusted authority") << u"untrusted"_s;
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("another host name") << u"wrong-host"_s << u"nom d'hôte différent"_s;
+    QTest::newRow("expired") << u"expired"_s << u"certificat expiré"_s;
+    QTest::newRow("untrusted authority") << u"untrusted"_s << u"autorité non reconnue"_s;
 }
 
 void TestFetchCycle::tlsCertificateRefused()
 {
     QFETCH(QString, certificate);
+    QFETCH(QString, problem);
     auto server = startTlsServer(certificate);
     FetchCycle cycle(tlsSettings(server->port()));
     Recorder r(&cycle);
     cycle.start();
-    QTRY_VERIFY_WITH_TIMEOUT(r.failed.size() >= 2 && r.retries.size() >= 1, 15000);
-    QVERIFY2(r.failed.first().at(1).toString().startsWith(u"certificat refusé"_s),
-             qPrintable(r.failed.first().at(1).toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 2 && r.retries.size() >= 1, 15000);
+    // One sign an attempt, naming the certificate's problem.
+    QVERIFY(r.failures.size() <= r.retries.size() + 1);
+    const FetchFailure first = r.failed().first();
+    QCOMPARE(first.kind, FetchFailure::Kind::Certificate);
+    QVERIFY2(first.precision.split(u", "_s).contains(problem), qPrintable(first.precision));
     QCOMPARE(r.reports.size(), 0);
     QCOMPARE(server->requestCount(), 0);  // no request ever left over a refused peer
     QVERIFY(cycle.isFetching());
@@ -579,8 +784,8 @@ void TestFetchCycle::tlsRedirectIsRefused()
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
-    QCOMPARE(r.refused.size(), 3);
-    QCOMPARE(r.refused.first().at(1).toString(), u"HTTP/1.0 301 Moved Permanently"_s);
+    QCOMPARE(r.refused().size(), 3);
+    QCOMPARE(r.refused().first().detail, u"HTTP/1.0 301 Moved Permanently"_s);
     QCOMPARE(r.reports.size(), 0);
     QCOMPARE(r.retries.size(), 0);
 }

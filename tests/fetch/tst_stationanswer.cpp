@@ -60,48 +60,100 @@ void TestStationAnswer::tlsRequestBytes()
 void TestStationAnswer::framing_data()
 {
     using State = StationAnswer::State;
+    using Content = StationAnswer::Content;
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<bool>("serverCloses");
     QTest::addColumn<State>("state");
     QTest::addColumn<int>("status");
+    QTest::addColumn<Content>("content");
     QTest::addColumn<QString>("reportLine");
 
     const QString report = QString::fromLatin1(Report);
+    const auto withLength = [](qsizetype n) {
+        return "HTTP/1.0 200 OK\r\nContent-length:  " + QByteArray::number(n) + " \r\n\r\n";
+    };
     QTest::newRow("whole answer") << QList<QByteArray>{Header + StationFile} << false << State::Complete << 200
-                                  << report;
+                                  << Content::Report << report;
     QTest::newRow("one byte at a time") << byteByByte(Header + StationFile) << false << State::Complete << 200
-                                        << report;
+                                        << Content::Report << report;
     QTest::newRow("header end split across pieces")
         << QList<QByteArray>{Header.left(Header.size() - 3), Header.right(3) + StationFile} << false
-        << State::Complete << 200 << report;
+        << State::Complete << 200 << Content::Report << report;
     QTest::newRow("report line not yet ended")
-        << QList<QByteArray>{Header + StationFile.chopped(1)} << false << State::Incomplete << 200 << QString();
-    QTest::newRow("report line ended by the close")
-        << QList<QByteArray>{Header + StationFile.chopped(1)} << true << State::Complete << 200
-        << report.chopped(1);
-    QTest::newRow("header end only") << QList<QByteArray>{Header} << true << State::Complete << 200 << QString();
-    QTest::newRow("short body") << QList<QByteArray>{Header + "2026/12/12"} << true << State::Complete << 200
+        << QList<QByteArray>{Header + StationFile.chopped(1)} << false << State::Incomplete << 200 << Content{}
+        << QString();
+    QTest::newRow("closed before the report line's end")
+        << QList<QByteArray>{Header + StationFile.chopped(1)} << true << State::Cut << 200 << Content{} << QString();
+    QTest::newRow("closed in the middle of the report")
+        << QList<QByteArray>{Header + StationFile.left(40)} << true << State::Cut << 200 << Content{} << QString();
+
+    // An announced length decides alone: shorter is cut, longer is cut off.
+    QTest::newRow("announced length reached") << QList<QByteArray>{withLength(StationFile.size()) + StationFile}
+                                              << false << State::Complete << 200 << Content::Report << report;
+    QTest::newRow("announced length reached without the final line feed")
+        << QList<QByteArray>{withLength(StationFile.size() - 1) + StationFile.chopped(1)} << false
+        << State::Complete << 200 << Content::Report << report.chopped(1);
+    QTest::newRow("bytes past the announced length left out")
+        << QList<QByteArray>{withLength(StationFile.size()) + StationFile + "<script>x</script>\n"} << false
+        << State::Complete << 200 << Content::Report << report;
+    QTest::newRow("closed short of the announced length")
+        << QList<QByteArray>{withLength(StationFile.size() + 10) + StationFile} << true << State::Cut << 200
+        << Content{} << QString();
+    QTest::newRow("short of the announced length, still open")
+        << QList<QByteArray>{withLength(StationFile.size() + 10) + StationFile} << false << State::Incomplete << 200
+        << Content{} << QString();
+    QTest::newRow("length that is not a number is no length")
+        << QList<QByteArray>{"HTTP/1.0 200 OK\r\nContent-Length: 1e3\r\n\r\n" + StationFile} << false
+        << State::Complete << 200 << Content::Report << report;
+
+    // Complete answers that are not a report of the station asked for.
+    QTest::newRow("empty body") << QList<QByteArray>{Header} << true << State::Complete << 200 << Content::Empty
                                 << QString();
-    QTest::newRow("second blank line kept")
+    QTest::newRow("announced empty body") << QList<QByteArray>{withLength(0)} << false << State::Complete << 200
+                                          << Content::Empty << QString();
+    QTest::newRow("date line alone") << QList<QByteArray>{Header + "2026/12/12 11:00\n"} << true
+                                     << State::Complete << 200 << Content::NoReportLine << QString();
+    QTest::newRow("portal page answering 200")
+        << QList<QByteArray>{Header + "<html>\n<h1 style='color:red'>VISIBILITE 10 KM</h1>\n</html>\n"} << false
+        << State::Complete << 200 << Content::OtherStation << u"<h1 style='color:red'>VISIBILITE 10 KM</h1>\n"_s;
+    QTest::newRow("another station's file")
+        << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSO 121100Z 00000KT 1400 OVC004 04/04 Q1021\n"} << false
+        << State::Complete << 200 << Content::OtherStation << u"LFSO 121100Z 00000KT 1400 OVC004 04/04 Q1021\n"_s;
+    QTest::newRow("a code that only begins like the station")
+        << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSNX 121100Z 9999\n"} << false << State::Complete << 200
+        << Content::OtherStation << u"LFSNX 121100Z 9999\n"_s;
+    QTest::newRow("NIL report") << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSN 121100Z NIL\n"} << false
+                                << State::Complete << 200 << Content::NoObservation << u"LFSN 121100Z NIL\n"_s;
+    QTest::newRow("NIL report with its end mark")
+        << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSN 121100Z NIL=\n"} << false << State::Complete << 200
+        << Content::NoObservation << u"LFSN 121100Z NIL=\n"_s;
+    QTest::newRow("METAR before the code")
+        << QList<QByteArray>{Header + "2026/12/12 11:00\nMETAR " + Report} << false << State::Complete << 200
+        << Content::Report << report;
+    QTest::newRow("SPECI before the code")
+        << QList<QByteArray>{Header + "2026/12/12 11:00\nSPECI " + Report} << false << State::Complete << 200
+        << Content::Report << report;
+
+    QTest::newRow("only the report line is kept")
         << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSN A\r\n\r\nB\n"} << false << State::Complete << 200
-        << u"LFSN A\r\n\r\nB\n"_s;
+        << Content::Report << u"LFSN A\r\n"_s;
     QTest::newRow("Windows-1252 bytes") << QList<QByteArray>{Header + "2026/12/12 11:00\nLFSN \xE9t\xE9\n"} << false
-                                        << State::Complete << 200 << u"LFSN été\n"_s;
+                                        << State::Complete << 200 << Content::Report << u"LFSN été\n"_s;
     QTest::newRow("no header end, still open") << QList<QByteArray>{"HTTP/1.0 200 OK\r\nContent-"} << false
-                                               << State::Incomplete << 200 << QString();
+                                               << State::Incomplete << 200 << Content{} << QString();
     QTest::newRow("no header end, closed") << QList<QByteArray>{"HTTP/1.0 200 OK\r\nContent-"} << true
-                                           << State::ClosedEarly << 200 << QString();
+                                           << State::ClosedEarly << 200 << Content{} << QString();
     QTest::newRow("not found is judged at its header end")
         << QList<QByteArray>{"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>"} << false
-        << State::Complete << 404 << QString();
+        << State::Complete << 404 << Content::Refused << QString();
     QTest::newRow("redirect") << QList<QByteArray>{"HTTP/1.1 301 Moved Permanently\r\nLocation: https://x/\r\n\r\n"}
-                              << false << State::Complete << 301 << QString();
+                              << false << State::Complete << 301 << Content::Refused << QString();
     QTest::newRow("not HTTP") << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n2026/12/12 11:00\nLFSN\n"} << false
-                              << State::Complete << -1 << u"LFSN\n"_s;
+                              << State::Complete << -1 << Content::Refused << QString();
     QTest::newRow("status without a number") << QList<QByteArray>{"HTTP/1.0 2x0 OK\r\n\r\n"} << false
-                                             << State::Complete << -1 << QString();
+                                             << State::Complete << -1 << Content::Refused << QString();
     QTest::newRow("too large") << QList<QByteArray>{Header + "2026/12/12 11:00\n", QByteArray(70000, 'X')}
-                               << false << State::TooLarge << -1 << QString();
+                               << false << State::TooLarge << -1 << Content{} << QString();
 }
 
 void TestStationAnswer::framing()
@@ -122,8 +174,11 @@ void TestStationAnswer::framing()
         return;
     QCOMPARE(answer.statusCode(), status);
     QCOMPARE(answer.isSuccess(), status >= 200 && status < 300);
-    if (state == StationAnswer::State::Complete)
-        QTEST(answer.reportLine(), "reportLine");
+    if (state == StationAnswer::State::Complete) {
+        QTEST(answer.content(u"LFSN"), "content");
+        if (answer.isSuccess())
+            QTEST(answer.reportLine(), "reportLine");
+    }
 
     answer.clear();
     QCOMPARE(answer.append(Header + StationFile), StationAnswer::State::Complete);

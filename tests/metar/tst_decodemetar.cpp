@@ -59,7 +59,7 @@ void TestDecodeMetar::workedExample()
     MetarReport expected;
     expected.Station = u"LFSN"_s;
     expected.ReportDate = u"06/12/2026"_s;
-    expected.ReportTime = u"12:30"_s;
+    expected.ReportTime = u"11:30"_s;  // 10:30 UTC, winter time in Nancy
     expected.WindDirection = u"240"_s;
     expected.WindSpeed = 10;
     expected.VisibilityText = u"supérieure à 10 Km"_s;
@@ -82,13 +82,13 @@ void TestDecodeMetar::fields_data()
 
     // Station and time
     row("station kept as it stands", u"lfsn? 061030Z"_s, u"Station"_s, u"lfsn?"_s);
-    row("time plus two hours", head, u"ReportTime"_s, u"12:30"_s);
-    row("early hour zero-padded", u"LFSN 060730Z"_s, u"ReportTime"_s, u"09:30"_s);
-    row("minutes copied as text", u"LFSN 06103"_s, u"ReportTime"_s, u"12:3"_s);
+    row("time in Nancy's winter time", head, u"ReportTime"_s, u"11:30"_s);
+    row("early hour zero-padded", u"LFSN 060730Z"_s, u"ReportTime"_s, u"08:30"_s);
+    row("cut minutes: two hours on, copied as text", u"LFSN 06103"_s, u"ReportTime"_s, u"12:3"_s);
     row("non-digit hour leaves time empty", u"LFSN 06AB30Z"_s, u"ReportTime"_s, u""_s);
     row("non-digit hour still writes date", u"LFSN 06AB30Z"_s, u"ReportDate"_s, u"06/12/2026"_s);
-    row("hour 22 wraps to 00", u"LFSN 052230Z"_s, u"ReportTime"_s, u"00:30"_s);
-    row("hour 23 wraps to 01", u"LFSN 052330Z"_s, u"ReportTime"_s, u"01:30"_s);
+    row("hour 22 in winter stays that day", u"LFSN 052230Z"_s, u"ReportTime"_s, u"23:30"_s);
+    row("hour 23 in winter wraps to 00", u"LFSN 052330Z"_s, u"ReportTime"_s, u"00:30"_s);
 
     // Wind
     row("plain wind direction", head + u"24010KT 9999"_s, u"WindDirection"_s, u"240"_s);
@@ -261,22 +261,49 @@ void TestDecodeMetar::reportDate_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
 
-    QTest::newRow("same month") << u"061030Z"_s << December12 << u"06/12/2026"_s << u"12:30"_s;
-    QTest::newRow("today") << u"121030Z"_s << December12 << u"12/12/2026"_s << u"12:30"_s;
+    // Winter: UTC+1.
+    QTest::newRow("same month") << u"061030Z"_s << December12 << u"06/12/2026"_s << u"11:30"_s;
+    QTest::newRow("today") << u"121030Z"_s << December12 << u"12/12/2026"_s << u"11:30"_s;
     QTest::newRow("day later than today is last month")
-        << u"301030Z"_s << QDate(2026, 12, 1) << u"30/11/2026"_s << u"12:30"_s;
+        << u"301030Z"_s << QDate(2026, 12, 1) << u"30/11/2026"_s << u"11:30"_s;
     QTest::newRow("previous month lacks the day")
-        << u"311030Z"_s << QDate(2026, 12, 1) << u"31/10/2026"_s << u"12:30"_s;
-    QTest::newRow("across the year") << u"311030Z"_s << QDate(2027, 1, 1) << u"31/12/2026"_s << u"12:30"_s;
+        << u"311030Z"_s << QDate(2026, 12, 1) << u"31/10/2026"_s << u"11:30"_s;
+    QTest::newRow("across the year") << u"311030Z"_s << QDate(2027, 1, 1) << u"31/12/2026"_s << u"11:30"_s;
     QTest::newRow("29 February back to a leap year")
-        << u"291030Z"_s << QDate(2025, 3, 1) << u"29/01/2025"_s << u"12:30"_s;
-    QTest::newRow("2330Z moves to the next day")
-        << u"312330Z"_s << QDate(2026, 12, 31) << u"01/01/2027"_s << u"01:30"_s;
-    QTest::newRow("2230Z at month end")
-        << u"302230Z"_s << QDate(2026, 12, 1) << u"01/12/2026"_s << u"00:30"_s;
-    QTest::newRow("2159Z stays") << u"052159Z"_s << December12 << u"05/12/2026"_s << u"23:59"_s;
+        << u"291030Z"_s << QDate(2025, 3, 1) << u"29/01/2025"_s << u"11:30"_s;
+    QTest::newRow("2330Z on 31 December moves to the new year")
+        << u"312330Z"_s << QDate(2026, 12, 31) << u"01/01/2027"_s << u"00:30"_s;
+    QTest::newRow("2330Z on 31 October moves to November")
+        << u"312330Z"_s << December12 << u"01/11/2026"_s << u"00:30"_s;
+    QTest::newRow("2230Z in winter stays that day")
+        << u"302230Z"_s << QDate(2026, 12, 1) << u"30/11/2026"_s << u"23:30"_s;
+    QTest::newRow("2159Z") << u"052159Z"_s << December12 << u"05/12/2026"_s << u"22:59"_s;
+
+    // Summer: UTC+2, from the last Sunday of March to the last Sunday of
+    // October, 01:00 UTC both (29 March and 25 October in 2026).
+    QTest::newRow("summer") << u"151030Z"_s << QDate(2026, 7, 20) << u"15/07/2026"_s << u"12:30"_s;
+    QTest::newRow("2230Z in summer is the next day")
+        << u"302230Z"_s << QDate(2026, 7, 31) << u"31/07/2026"_s << u"00:30"_s;
+    QTest::newRow("2300Z on 30 June is 1 July") << u"302300Z"_s << QDate(2026, 7, 2) << u"01/07/2026"_s
+                                               << u"01:00"_s;
+    QTest::newRow("a minute before summer time")
+        << u"290059Z"_s << QDate(2026, 3, 30) << u"29/03/2026"_s << u"01:59"_s;
+    QTest::newRow("summer time begins") << u"290100Z"_s << QDate(2026, 3, 30) << u"29/03/2026"_s << u"03:00"_s;
+    QTest::newRow("a minute before winter time")
+        << u"250059Z"_s << QDate(2026, 10, 26) << u"25/10/2026"_s << u"02:59"_s;
+    QTest::newRow("winter time begins") << u"250100Z"_s << QDate(2026, 10, 26) << u"25/10/2026"_s << u"02:00"_s;
+    QTest::newRow("Sunday before the last of March is winter")
+        << u"221200Z"_s << QDate(2026, 3, 30) << u"22/03/2026"_s << u"13:00"_s;
+    QTest::newRow("summer time begins in 2027 on 28 March")
+        << u"280100Z"_s << QDate(2027, 3, 28) << u"28/03/2027"_s << u"03:00"_s;
+
+    // A piece that is not valid keeps the plain rule: two hours on.
     QTest::newRow("odd day text kept") << u"AB1030Z"_s << December12 << u"AB/12/2026"_s << u"12:30"_s;
     QTest::newRow("day 00 kept as text") << u"001030Z"_s << December12 << u"00/12/2026"_s << u"12:30"_s;
+    QTest::newRow("hour 24 is not an hour") << u"062430Z"_s << December12 << u"06/12/2026"_s << u"26:30"_s;
+    QTest::newRow("minute 60 is not a minute") << u"061060Z"_s << December12 << u"06/12/2026"_s << u"12:60"_s;
+    QTest::newRow("2330Z with a cut minute still rolls the day")
+        << u"0523"_s << December12 << u"06/12/2026"_s << u"01:"_s;
 }
 
 void TestDecodeMetar::reportDate()

@@ -61,7 +61,7 @@ void TestCirrolinkDecode::decodesArgumentsWithEveryField()
                                 u"LFSN 061030Z VRB03KT 180V240 9999 -RA FEW040 BKN100 08/03 Q1015 NOSIG"_s});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out,
-             u"{\"Station\":\"LFSN\",\"ReportDate\":\"06/12/2026\",\"ReportTime\":\"12:30\","
+             u"{\"Station\":\"LFSN\",\"ReportDate\":\"06/12/2026\",\"ReportTime\":\"11:30\","
              "\"WindDirection\":\"\",\"WindSpeed\":-3,\"WindVariable\":-1,\"WindRangeFrom\":180,"
              "\"WindRangeTo\":240,\"WindGust\":0,\"VisibilityText\":\"supérieure à 10 Km\","
              "\"WeatherText\":\" Pluie faible\",\"CeilingText\":\"Quelques nuages à 1200 mètres.\\r\\n"

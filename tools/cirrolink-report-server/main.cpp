@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         QStringLiteral("fault"),
         QStringLiteral("Misbehave on purpose: slow (byte by byte), silent (never answers), close-early "
                        "(closes before the header end), huge (10 MB body), garbage (not HTTP), "
-                       "refuse (does not listen)."),
+                       "refuse (does not listen), cut (announces the whole file and sends half)."),
         QStringLiteral("MODE"));
     const QCommandLineOption pauseOption(QStringLiteral("pause-ms"),
                                          QStringLiteral("Pause between bytes in the slow mode (default 2)."),

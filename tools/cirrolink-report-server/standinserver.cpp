@@ -91,6 +91,7 @@ bool StandInServer::parseFault(const QString &name, Fault *fault)
         {QStringLiteral("slow"), Fault::Slow},           {QStringLiteral("silent"), Fault::Silent},
         {QStringLiteral("close-early"), Fault::CloseEarly}, {QStringLiteral("huge"), Fault::Huge},
         {QStringLiteral("garbage"), Fault::Garbage},     {QStringLiteral("refuse"), Fault::Refuse},
+        {QStringLiteral("cut"), Fault::Cut},
     };
     for (const auto &[n, f] : names) {
         if (n == name) {
@@ -103,17 +104,42 @@ bool StandInServer::parseFault(const QString &name, Fault *fault)
 
 void StandInServer::serve(QTcpSocket *socket)
 {
+    if (m_open >= m_options.connectionLimit) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+
+    // A peer that connects and sends nothing holds no connection for ever.
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(m_options.requestTimeoutMs);
+
     auto request = std::make_shared<QByteArray>();
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, request, idle] {
         request->append(socket->readAll());
-        const qsizetype end = request->indexOf("\r\n\r\n");
+        // Lines may end with CR LF or a bare LF.
+        qsizetype lineEnd = request->indexOf('\n');
+        qsizetype end = request->indexOf("\r\n\r\n");
+        if (end < 0)
+            end = request->indexOf("\n\n");
         if (end < 0) {
             if (request->size() > RequestLimit)
                 socket->abort();
             return;
         }
-        const QByteArray requestLine = request->left(request->indexOf("\r\n"));
+        idle->stop();
+        QByteArray requestLine = request->left(lineEnd);
+        if (requestLine.endsWith('\r'))
+            requestLine.chop(1);
         socket->disconnect(this);  // one request per connection
         answer(socket, requestLine);
     });
@@ -152,6 +178,13 @@ void StandInServer::answer(QTcpSocket *socket, const QByteArray &requestLine)
     case Fault::Slow:
         sendSlowly(socket, stationAnswer(requestLine));
         return;
+    case Fault::Cut: {
+        const QByteArray whole = stationAnswer(requestLine);
+        const qsizetype bodyStart = whole.indexOf("\r\n\r\n") + 4;
+        socket->write(whole.left(bodyStart + (whole.size() - bodyStart) / 2));
+        socket->disconnectFromHost();
+        return;
+    }
     case Fault::None:
         socket->write(stationAnswer(requestLine));
         socket->disconnectFromHost();

@@ -25,6 +25,7 @@ public:
         Huge,        // a 10 MB body
         Garbage,     // bytes that are not HTTP, then closes
         Refuse,      // does not listen at all
+        Cut,         // announces the whole file, sends half of it, then closes
     };
 
     struct Options
@@ -38,6 +39,10 @@ public:
         // PEM files: when both are set, the server speaks TLS only.
         QString tlsCertificateFile;
         QString tlsKeyFile;
+        // A connection that has not sent its request line by then is closed.
+        int requestTimeoutMs = 10000;
+        // Connections held at once; one more is closed at once.
+        int connectionLimit = 64;
     };
 
     explicit StandInServer(Options options, QObject *parent = nullptr);
@@ -48,6 +53,7 @@ public:
     QString errorString() const;
     void setFault(Fault fault) { m_options.fault = fault; }
     int requestCount() const { return m_requests; }
+    int openConnections() const { return m_open; }
 
     static bool parseFault(const QString &name, Fault *fault);
 
@@ -64,4 +70,5 @@ private:
     QTcpServer *m_server = nullptr;
     QString m_error;
     int m_requests = 0;
+    int m_open = 0;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+
+// Nancy's legal time: Central European Time, UTC+1, and summer time, UTC+2,
+// from the last Sunday of March 01:00 UTC to the last Sunday of October
+// 01:00 UTC. The rule is computed, not read from the machine's zone setting,
+// so a report reads the same on every machine.
+namespace LegalTime {
+
+struct Moment
+{
+    QDate date;
+    int hour = 0;
+    int minute = 0;
+
+    friend bool operator==(const Moment &, const Moment &) = default;
+};
+
+// The last Sunday of a month: the day summer time starts (March) or ends (October).
+QDate lastSunday(int year, int month);
+
+// The offset from UTC, in hours, of Nancy's clocks at that UTC instant.
+int parisOffsetHours(const Moment &utc);
+
+// The UTC instant as Nancy's clocks read it; an invalid date gives an invalid one.
+Moment parisFromUtc(const Moment &utc);
+
+} // namespace LegalTime

@@ -1,0 +1,83 @@
+#include "testsupport.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+#include <csignal>
+
+namespace TestSupport {
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_savedHandler);
+}
+
+std::unique_ptr<StandInServer> startStandIn(const QString &directory, StandInServer::Fault fault, quint16 port)
+{
+    StandInServer::Options options;
+    options.directory = directory;
+    options.fault = fault;
+    options.port = port;
+    options.slowPauseMs = 0;  // still one byte a write, without the wait
+    auto server = std::make_unique<StandInServer>(options);
+    if (!server->listen())
+        qWarning() << "stand-in server:" << server->errorString();
+    return server;
+}
+
+bool copySampleStations(const QString &directory)
+{
+    for (const char *code : {"LFSN", "LFSF", "LFSO"}) {
+        const QString name = QStringLiteral("%1.TXT").arg(QLatin1String(code));
+        if (!QFile::copy(QStringLiteral(CIRROLINK_SAMPLES_DIR "/") + name, QDir(directory).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer)
+{
+    WindowOptions options;
+    options.bulletinDirectory = bulletinDirectory;
+    options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
+    options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), port);
+    options.fetch.tickIntervalMs = 3600 * 1000;
+    options.fetch.retryIntervalMs = 100;
+    options.fetch.answerTimeoutMs = 5000;
+    options.fetch.clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(14, 5, 33)); };
+    options.fetch.todayUtc = [] { return QDate(2026, 12, 12); };
+    return options;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers shared by the tests, each written once: files read and written
+// whole, a free loopback port, a file-size limit for a scope, and the
+// stand-in server and the main window made the way the tests need them.
+
+#include "formdizovurevi01.h"
+#include "standinserver.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <sys/resource.h>
+
+namespace TestSupport {
+
+QByteArray readWholeFile(const QString &path);
+bool writeWholeFile(const QString &path, const QByteArray &bytes);
+
+// A loopback port that nothing listens on at the moment of the call.
+quint16 freeLoopbackPort();
+
+// Keeps every file this process writes under `bytes` for a scope, a full disk
+// that even root cannot write past; the signal the kernel sends on the way is
+// ignored meanwhile, so the write fails with an error instead.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+// The stand-in report server on a loopback port, serving `directory`; a
+// warning names the reason when it cannot listen.
+std::unique_ptr<StandInServer> startStandIn(const QString &directory,
+                                            StandInServer::Fault fault = StandInServer::Fault::None,
+                                            quint16 port = 0);
+
+// Copies the sample station files into `directory`.
+bool copySampleStations(const QString &directory);
+
+// Options of a main window for tests: its bulletin in `bulletinDirectory`, the
+// plain stand-in at `port`, short retries, ticks only when a test asks, a
+// fixed clock, and an exit question answered by `*answer` (Yes when null).
+WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer = nullptr);
+
+} // namespace TestSupport
