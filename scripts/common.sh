@@ -22,7 +22,14 @@ install_missing() {
     fi
 }
 
+# build [CMAKE-ARGS...]: configures with those arguments, then builds everything.
 build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "$@"
     cmake --build "$BUILD_DIR"
+}
+
+# build_target TARGET: configures, then builds that target and what it needs only.
+build_target() {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja
+    cmake --build "$BUILD_DIR" --target "$1"
 }

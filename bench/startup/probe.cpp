@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #ifdef PROBE_CIRROLINK
+#include "desktoplook.h"
 #include "formdizovurevi01.h"
 using ProbedWindow = FormDizovUrevi01;
 #elif defined(PROBE_ONE_BUTTON)
@@ -61,6 +62,9 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+#ifdef PROBE_CIRROLINK
+    DesktopLook::apply(app);
+#endif
     ProbedWindow window;
     FirstPaint firstPaint;
     window.installEventFilter(&firstPaint);

@@ -1,40 +1,71 @@
-// cirrolink-screenshot: draws the real window with the preview pane shown and
-// three stations of decoded reports, and saves it as a PNG.
+// cirrolink-screenshot: runs one real cycle of the window against the local
+// stand-in server serving the sample stations, Frescaty's file left out so
+// that its sign shows, with the preview pane open, and saves the window.
 //   cirrolink-screenshot OUTPUT.png
 
-#include "decodemetar.h"
+#include "desktoplook.h"
 #include "formdizovurevi01.h"
+#include "standinserver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DesktopLook::apply(app);
     if (argc != 2) {
         std::fputs("Usage: cirrolink-screenshot OUTPUT.png\n", stderr);
         return 2;
     }
+    QTemporaryDir stations;
+    for (const char *code : {"LFSN", "LFSO"}) {
+        const QString name = QStringLiteral("%1.TXT").arg(QLatin1String(code));
+        QFile::copy(QStringLiteral(SAMPLES_DIR "/") + name, QDir(stations.path()).filePath(name));
+    }
+    StandInServer::Options serverOptions;
+    serverOptions.directory = stations.path();
+    StandInServer server(serverOptions);
+    if (!server.listen()) {
+        std::fprintf(stderr, "cirrolink-screenshot: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+
     QTemporaryDir bulletinDir;
     WindowOptions options;
     options.bulletinDirectory = bulletinDir.path();
     options.confirmExit = [](QWidget *) { return true; };
+    options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), server.port());
     FormDizovUrevi01 window(options);
+    window.move(40, 40);
     window.show();
-
-    const QDate fetched(2026, 12, 12);
-    const char *reports[] = {
-        "LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n",
-        "LFSF 121100Z AUTO 23012G24KT 4000 -RA BR SCT008 BKN015 OVC030 07/06 Q1012\n",
-        "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021\n",
-    };
-    for (int station = 0; station < 3; ++station)
-        window.presentReport(DecodeMetar(QString::fromLatin1(reports[station]), fetched), station);
     window.findChild<QAction *>(QStringLiteral("fenetre_html"))->trigger();
-    QApplication::processEvents();
+
+    int code = 0;
+    QObject::connect(window.findChild<QObject *>(QStringLiteral("FetchCycle")), SIGNAL(cycleEnded()), &app,
+                     SLOT(quit()));
+    QTimer::singleShot(300, &window, [&window] { window.findChild<QPushButton *>(QStringLiteral("Command1"))->click(); });
+    QTimer::singleShot(20000, &app, [&code] {
+        std::fputs("cirrolink-screenshot: the cycle did not end\n", stderr);
+        code = 1;
+        QCoreApplication::quit();
+    });
+    app.exec();
+    if (code)
+        return code;
+    // Let the window manager and the window draw what the cycle changed.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 700)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cirrolink-screenshot: cannot write %s\n", argv[1]);
