@@ -34,11 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readWholeFile;
 
 QByteArray page(const char *nameDateTime, const char *visibility, const char *ceiling)
 {
@@ -414,7 +410,7 @@ void TestMainWindow::loadSelectsNancyAndWritesEmptyBulletin()
     QVERIFY(option(window.get(), 0)->isChecked());
     QCOMPARE(SelectedStation, quint8(0));
     QCOMPARE(StationCursor, qint16(0));
-    QCOMPARE(readAll(bulletinPath()), page("Nancy   - ", "", ""));
+    QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
     QCOMPARE(window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s)->toPlainText(),
              QString::fromLatin1(page("Nancy   - ", "", "")).replace(u"\r\n"_s, u"\n"_s));
 }
@@ -427,7 +423,7 @@ void TestMainWindow::loadWritesIntoTheCurrentDirectory()
     options.confirmExit = [](QWidget *) { return false; };
     FormDizovUrevi01 window(options);
     QDir::setCurrent(saved);
-    QCOMPARE(readAll(bulletinPath()), page("Nancy   - ", "", ""));
+    QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
 }
 
 void TestMainWindow::paneToggle()
@@ -482,14 +478,14 @@ void TestMainWindow::exitAnsweredNo()
     auto window = makeWindow();
     window->show();
     window->findChild<QAction *>(u"aide"_s)->trigger();
-    const QByteArray bulletin = readAll(bulletinPath());
+    const QByteArray bulletin = readWholeFile(bulletinPath());
 
     m_answer = false;
     QVERIFY(!window->close());
     QCOMPARE(m_asked, 1);
     QVERIFY(window->isVisible());
     QVERIFY(window->findChild<QWidget *>(u"about"_s)->isVisible());
-    QCOMPARE(readAll(bulletinPath()), bulletin);
+    QCOMPARE(readWholeFile(bulletinPath()), bulletin);
 }
 
 void TestMainWindow::exitAnsweredYes()
@@ -532,7 +528,7 @@ void TestMainWindow::selection()
     QVERIFY(option(window.get(), button)->isChecked());
     QCOMPARE(int(SelectedStation), station);
     QCOMPARE(int(StationCursor), station);
-    QCOMPARE(readAll(bulletinPath()), page(nameDateTime.constData(), "", ""));
+    QCOMPARE(readWholeFile(bulletinPath()), page(nameDateTime.constData(), "", ""));
     // A selection shows nothing in the panels and stores no result.
     QVERIFY(window->findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText().isEmpty());
     QVERIFY(window->stationResults().ResultDate[station].isEmpty());
@@ -544,17 +540,17 @@ void TestMainWindow::presentation()
     auto *text1 = window->findChild<QPlainTextEdit *>(u"Text1"_s);
     auto *text2 = window->findChild<QPlainTextEdit *>(u"Text2"_s);
     QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);  // the bulletin follows Frescaty
-    const QByteArray frescatyEmpty = readAll(bulletinPath());
+    const QByteArray frescatyEmpty = readWholeFile(bulletinPath());
 
     window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"supérieure à 10 Km"_s, QString()), 0);
     QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
-    QCOMPARE(readAll(bulletinPath()), frescatyEmpty);  // Nancy is not the selected station
+    QCOMPARE(readWholeFile(bulletinPath()), frescatyEmpty);  // Nancy is not the selected station
 
     window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 5000 mètres"_s,
                                  u"Ciel couvert à 300 mètres.\r\n"_s), 0);
     window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 0800 mètres"_s,
                                  u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s), 1);
-    QCOMPARE(readAll(bulletinPath()),
+    QCOMPARE(readWholeFile(bulletinPath()),
              page("Frescaty  12/04/2007 - 12:30", "max 0800 m\xE8tres",
                   "Quelques nuages \xE0 500 m\xE8tres.\r\nNuages fragment\xE9s \xE0 1200 m\xE8tres.\r\n"));
     window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"supérieure à 10 Km"_s, u" Ciel dégagé"_s), 2);
@@ -580,7 +576,7 @@ void TestMainWindow::presentation()
 
     // Selecting a station with results shows them at once.
     QTest::mouseClick(option(window.get(), 0), Qt::LeftButton);
-    QCOMPARE(readAll(bulletinPath()),
+    QCOMPARE(readWholeFile(bulletinPath()),
              page("Nancy  12/04/2007 - 12:30", "max 5000 m\xE8tres", "Ciel couvert \xE0 300 m\xE8tres.\r\n"));
 }
 
@@ -606,7 +602,7 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     auto *notice = window->findChild<NoticeBar *>();
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
-    const QByteArray old = readAll(bulletinPath());
+    const QByteArray old = readWholeFile(bulletinPath());
     const int height = window->height();
     window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
 
@@ -620,7 +616,7 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     // The selection stands, the old bulletin is whole, and the window says so.
     QCOMPARE(SelectedStation, quint8(1));
     QCOMPARE(StationCursor, qint16(1));
-    QCOMPARE(readAll(bulletinPath()), old);
+    QCOMPARE(readWholeFile(bulletinPath()), old);
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().startsWith(u"Bulletin non enregistré : "_s + bulletinPath()));
 
@@ -641,7 +637,7 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
     QVERIFY(!notice->isVisible());
     QCOMPARE(window->height(), height);
-    QCOMPARE(readAll(bulletinPath()),
+    QCOMPARE(readWholeFile(bulletinPath()),
              page("Frescaty  12/04/2007 - 11:30", "max 5000 m\xE8tres", " Pas de Nuage significatif"));
 }
 

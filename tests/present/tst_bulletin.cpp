@@ -1,14 +1,16 @@
 #include "bulletinfile.h"
 #include "bulletinpage.h"
 #include "stationresults.h"
+#include "testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <csignal>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,11 +25,7 @@ QByteArray fixture(const QString &name)
     return f.readAll();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readWholeFile;
 
 StationResults resultsOf(int station, const QString &date, const QString &time, const QString &visibility,
                          const QString &ceiling)
@@ -39,30 +37,6 @@ StationResults resultsOf(int station, const QString &date, const QString &time, 
     r.ResultCeiling[station] = ceiling;
     return r;
 }
-
-// Keeps every file written by this process under `bytes` for a scope: a full
-// disk that even root cannot write past.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -120,7 +94,7 @@ void TestBulletin::pageBytes()
     BulletinFile file(dir.path());
     QVERIFY(file.write(bytes));
     QCOMPARE(file.path(), dir.filePath(u"metar_visu_kv01.html"_s));
-    QCOMPARE(readAll(file.path()), expected);
+    QCOMPARE(readWholeFile(file.path()), expected);
 }
 
 void TestBulletin::writeReplacesTheWholeFile()
@@ -129,12 +103,15 @@ void TestBulletin::writeReplacesTheWholeFile()
     BulletinFile file(dir.path());
     QVERIFY(file.write(QByteArray(500, 'x')));
     QVERIFY(file.write("short"));
-    QCOMPARE(readAll(file.path()), QByteArray("short"));
+    QCOMPARE(readWholeFile(file.path()), QByteArray("short"));
 }
 
 void TestBulletin::newFileIsReadableByOthers()
 {
-    // The bulletin is published: a web server or a transfer reads it.
+    // The bulletin is published: a web server or a transfer reads it. The
+    // usual umask is set for the test, whatever the one it was started with.
+    const mode_t saved = umask(022);
+    const auto restore = qScopeGuard([saved] { umask(saved); });
     QTemporaryDir dir;
     BulletinFile file(dir.path());
     QVERIFY(file.write("page"));
@@ -150,11 +127,11 @@ void TestBulletin::failedWriteKeepsTheOldFile()
 
     QString error;
     {
-        FileSizeLimit full(16);
+        TestSupport::ScopedFileSizeLimit full(16);
         QVERIFY(!file.write(fixture(u"frescaty-layers.html"_s), &error));
     }
     QVERIFY(!error.isEmpty());
-    QCOMPARE(readAll(file.path()), old);
+    QCOMPARE(readWholeFile(file.path()), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"metar_visu_kv01.html"_s});
 }
 
@@ -181,16 +158,20 @@ void TestBulletin::readerNeverSeesAPartialFile()
     std::thread reader([&] {
         const QString path = file.path();
         while (!done) {
-            const QByteArray seen = readAll(path);
+            const QByteArray seen = readWholeFile(path);
             if (seen != a && seen != b)
                 ++torn;
             ++reads;
         }
     });
-    for (int i = 0; i < 400; ++i)
-        QVERIFY(file.write(i % 2 ? a : b));
-    while (reads < 50)
-        std::this_thread::yield();
+    // Writing goes on until the reader has read many times, so a reader
+    // starved of time cannot pass without overlapping the writes.
+    for (int i = 0; i < 400 || reads < 200; ++i) {
+        const bool written = file.write(i % 2 ? a : b);
+        if (!written)
+            done = true;
+        QVERIFY(written);
+    }
     done = true;
     reader.join();
     QCOMPARE(torn.load(), 0);
