@@ -1,0 +1,120 @@
+#include "standinserver.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+
+
+class TestStandInServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void requests_data();
+    void requests();
+    void idleConnectionIsClosed();
+    void connectionsAreCapped();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStandInServer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(TestSupport::copySampleStations(m_dir->path()));
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"secret.TXT"_s), "not a station file\n"));
+}
+
+void TestStandInServer::requests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("station file, CR LF") << QByteArray("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n")
+                                         << QByteArray("HTTP/1.0 200 OK");
+    QTest::newRow("station file, bare LF") << QByteArray("GET /data/observations/metar/stations/LFSO.TXT HTTP/1.0\n\n")
+                                           << QByteArray("HTTP/1.0 200 OK");
+    QTest::newRow("old absolute form") << QByteArray("GET http://192.0.2.7/pub/data/observations/metar/stations/LFSF.TXT"
+                                                     " HTTP/1.0\r\nAccept: */*\r\n\r\n")
+                                       << QByteArray("HTTP/1.0 200 OK");
+    QTest::newRow("station it does not have") << QByteArray("GET /data/observations/metar/stations/LFXX.TXT HTTP/1.0\r\n\r\n")
+                                              << QByteArray("HTTP/1.0 404 Not Found");
+    // Nothing outside the folder is ever served.
+    QTest::newRow("dot-dot") << QByteArray("GET /data/observations/metar/stations/../secret.TXT HTTP/1.0\r\n\r\n")
+                             << QByteArray("HTTP/1.0 400 Bad Request");
+    QTest::newRow("encoded dot-dot")
+        << QByteArray("GET /data/observations/metar/stations/%2e%2e/secret.TXT HTTP/1.0\r\n\r\n")
+        << QByteArray("HTTP/1.0 400 Bad Request");
+    QTest::newRow("absolute path") << QByteArray("GET /etc/passwd HTTP/1.0\r\n\r\n")
+                                   << QByteArray("HTTP/1.0 400 Bad Request");
+}
+
+void TestStandInServer::requests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    auto server = TestSupport::startStandIn(m_dir->path());
+    // Server and client share this thread: the exchange runs on its events.
+    QTcpSocket socket;
+    QByteArray answer;
+    bool closed = false;
+    connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
+    connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+    connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    QTRY_VERIFY(closed);
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith(status + "\r\n"), answer.constData());
+    QVERIFY(!answer.contains("not a station file"));
+    QVERIFY(!answer.contains("root:"));
+}
+
+void TestStandInServer::idleConnectionIsClosed()
+{
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.requestTimeoutMs = 200;
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    QTcpSocket idle;
+    QSignalSpy closed(&idle, &QTcpSocket::disconnected);
+    idle.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(idle.waitForConnected(5000));
+    QVERIFY(closed.wait(5000));
+    QTRY_COMPARE(server.openConnections(), 0);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void TestStandInServer::connectionsAreCapped()
+{
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.connectionLimit = 2;
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    QTcpSocket held[2];
+    for (QTcpSocket &s : held)
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+    QTRY_COMPARE(server.openConnections(), 2);
+    QTcpSocket extra;
+    QSignalSpy closed(&extra, &QTcpSocket::disconnected);
+    extra.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(server.openConnections(), 2);
+
+    // The held ones are still served.
+    held[0].write("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n");
+    QTRY_VERIFY(held[0].readAll().startsWith("HTTP/1.0 200 OK") || server.requestCount() == 1);
+    QCOMPARE(server.requestCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestStandInServer)
+#include "tst_standinserver.moc"
