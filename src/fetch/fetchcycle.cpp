@@ -31,21 +31,21 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     RappeMetarlAuto->setInterval(m_settings.retryIntervalMs);
     connect(RappeMetarlAuto, &QTimer::timeout, this, &FetchCycle::onRetry);
 
-    m_answerGuard = new QTimer(this);
-    m_answerGuard->setObjectName(QStringLiteral("answerGuard"));
-    m_answerGuard->setSingleShot(true);
-    m_answerGuard->setInterval(m_settings.answerTimeoutMs);
-    connect(m_answerGuard, &QTimer::timeout, this, [this] {
-        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("no byte for %1 ms").arg(m_settings.answerTimeoutMs));
-    });
-    m_answerCap = new QTimer(this);
-    m_answerCap->setObjectName(QStringLiteral("answerCap"));
-    m_answerCap->setSingleShot(true);
-    m_answerCap->setInterval(m_settings.answerCapMs);
-    connect(m_answerCap, &QTimer::timeout, this, [this] {
-        failAnswer(FetchFailure::Kind::Incomplete, QStringLiteral("not ended after %1 ms").arg(m_settings.answerCapMs));
-    });
-
+    // Either guard drops an answer that does not end: the first counts
+    // silence, the second the whole answer.
+    const auto guard = [this](const char *name, int intervalMs, const QString &detail) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setSingleShot(true);
+        timer->setInterval(intervalMs);
+        connect(timer, &QTimer::timeout, this,
+                [this, detail] { failAnswer(FetchFailure::Kind::Incomplete, detail); });
+        return timer;
+    };
+    m_answerGuard = guard("answerGuard", m_settings.answerTimeoutMs,
+                          QStringLiteral("no byte for %1 ms").arg(m_settings.answerTimeoutMs));
+    m_answerCap = guard("answerCap", m_settings.answerCapMs,
+                        QStringLiteral("not ended after %1 ms").arg(m_settings.answerCapMs));
 }
 
 FetchCycle::~FetchCycle()
