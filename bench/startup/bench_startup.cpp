@@ -1,6 +1,7 @@
 // Time from process start to the first painted window, and the peak memory
 // of the process by then: Cirrolink's window beside an empty Qt Widgets
-// window, both started the same way on the offscreen platform.
+// window, both started the same way on the offscreen platform (or the one
+// `--platform=NAME` names).
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +12,15 @@
 
 namespace {
 
+// The platform plugin the probes run on: offscreen unless `--platform=NAME`
+// asks for another (xcb under Xvfb, say).
+QString g_platform = QStringLiteral("offscreen");
+
 void startProbe(benchmark::State &state, const char *program)
 {
     QTemporaryDir workDir;  // the bulletin is written into the current directory
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), g_platform);
     double peakKb = 0;
     for (auto _ : state) {
         QProcess probe;
@@ -63,6 +68,11 @@ BENCHMARK(BM_StartupCirrolink)->UseManualTime()->Unit(benchmark::kMillisecond)->
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--platform="))
+            g_platform = QString::fromLocal8Bit(arg.mid(11));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QDir>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +45,10 @@ const QColor LightOn(255, 0, 0);
 
 // The panels keep their last lines only, so weeks of hourly reports stay light.
 constexpr int PanelLineLimit = 10000;
+
+// The start-up bulletin is written at the latest this long after the window
+// is shown, painted or not.
+constexpr int StartupBulletinLatestMs = 1000;
 
 // Station of each option button: "Louvigny" has no station in the roster.
 constexpr std::array<int, 4> StationOfButton = {0, 1, -1, 2};
@@ -100,6 +106,10 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
                               | Qt::WindowCloseButtonHint)
     , m_options(std::move(options))
 {
+    // The bulletin goes where the program was started, even when it is
+    // written a moment later.
+    if (m_options.bulletinDirectory.isEmpty())
+        m_options.bulletinDirectory = QDir::currentPath();
     setObjectName(QStringLiteral("FormDizovUrevi01"));
     setWindowTitle(QStringLiteral(" Cirrolink"));
     setWindowIcon(QIcon(QPixmap(cirrolink_xpm)));
@@ -288,8 +298,30 @@ void FormDizovUrevi01::buildMenus()
 void FormDizovUrevi01::load()
 {
     FillStationTable();
-    // Ticking the first button runs the selection, which writes the bulletin.
+    // Ticking the first button runs the selection; its bulletin is written
+    // once the window has been painted.
+    m_startupBulletinPending = true;
     Option1[0]->setChecked(true);
+}
+
+void FormDizovUrevi01::writeStartupBulletin()
+{
+    if (m_startupBulletinPending)
+        WriteHtmlPage(SelectedStation);
+}
+
+bool FormDizovUrevi01::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (m_startupBulletinPending) {
+        if (event->type() == QEvent::Paint) {
+            QMetaObject::invokeMethod(this, &FormDizovUrevi01::writeStartupBulletin, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Show) {
+            // A window shown minimised may not be painted for a long while.
+            QTimer::singleShot(StartupBulletinLatestMs, this, &FormDizovUrevi01::writeStartupBulletin);
+        }
+    }
+    return handled;
 }
 
 void FormDizovUrevi01::selectStation()
@@ -298,7 +330,8 @@ void FormDizovUrevi01::selectStation()
     if (button >= 0 && StationOfButton[button] >= 0)
         SelectedStation = quint8(StationOfButton[button]);
     StationCursor = SelectedStation;
-    WriteHtmlPage(StationCursor);
+    if (!m_startupBulletinPending)
+        WriteHtmlPage(StationCursor);
 }
 
 void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
@@ -314,6 +347,7 @@ void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
 
 bool FormDizovUrevi01::WriteHtmlPage(int station)
 {
+    m_startupBulletinPending = false;
     RichTextBox1->clear();
     const QString page = bulletinPage(stationName(station), m_results, station);
     RichTextBox1->setPlainText(displayText(page));

@@ -64,6 +64,12 @@ public:
     // False when the file could not be written; the window then says so.
     bool WriteHtmlPage(int station);
 
+    // The start-up bulletin waits for the window's first paint, so the first
+    // sight of the window never waits on the disk. Writes it now if it is
+    // still waiting; nothing otherwise.
+    void writeStartupBulletin();
+    bool startupBulletinPending() const { return m_startupBulletinPending; }
+
     const StationResults &stationResults() const { return m_results; }
 
     // The outer height in twips: the whole window as far as the platform
@@ -72,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildControls();
@@ -90,6 +97,7 @@ private:
     WindowOptions m_options;
     int m_dpi = 96;
     int m_clientHeight = 0;  // pixels, the signs left out
+    bool m_startupBulletinPending = false;
     StationResults m_results;
     QPointer<AboutWindow> m_about;
 

@@ -88,6 +88,7 @@ private slots:
     void startState();
     void loadSelectsNancyAndWritesEmptyBulletin();
     void loadWritesIntoTheCurrentDirectory();
+    void startupBulletinFollowsTheFirstPaint();
     void paneToggle();
     void aboutWindowIsSingle();
     void exitAnsweredNo();
@@ -137,6 +138,7 @@ std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow(int dpi)
     auto window = std::make_unique<FormDizovUrevi01>(options);
     // On Yes the test answers the close, never the destructor.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->writeStartupBulletin();  // what the first paint does on screen
     return window;
 }
 
@@ -423,6 +425,40 @@ void TestMainWindow::loadWritesIntoTheCurrentDirectory()
     options.confirmExit = [](QWidget *) { return false; };
     FormDizovUrevi01 window(options);
     QDir::setCurrent(saved);
+    // Written later, still into the folder the window was started in.
+    window.writeStartupBulletin();
+    QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
+}
+
+void TestMainWindow::startupBulletinFollowsTheFirstPaint()
+{
+    WindowOptions options;
+    options.bulletinDirectory = m_dir->path();
+    options.confirmExit = [](QWidget *) { return false; };
+    FormDizovUrevi01 window(options);
+    QVERIFY(window.startupBulletinPending());
+    QVERIFY(!QFile::exists(bulletinPath()));
+
+    bool paintedFirst = false;
+    auto watcher = [&](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Paint && !QFile::exists(bulletinPath()))
+            paintedFirst = true;
+    };
+    struct Filter : QObject
+    {
+        std::function<void(QObject *, QEvent *)> seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            seen(o, e);
+            return false;
+        }
+    } filter;
+    filter.seen = watcher;
+    window.installEventFilter(&filter);
+    window.show();
+    QTRY_VERIFY(QFile::exists(bulletinPath()));
+    QVERIFY(paintedFirst);
+    QVERIFY(!window.startupBulletinPending());
     QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
 }
 

@@ -106,6 +106,8 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindow(quint16 port, int 
     options.fetch.ticksPerCycle = ticksPerCycle;
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
+    // The start-up bulletin follows the first paint.
+    QTest::qWaitFor([&window] { return !window->startupBulletinPending(); });
     return window;
 }
 
@@ -366,6 +368,7 @@ void TestWindowFetch::refusedCertificateIsShown()
     windowOptions.fetch.retryIntervalMs = 200;
     FormDizovUrevi01 window(windowOptions);
     window.show();
+    QTRY_VERIFY(!window.startupBulletinPending());
     const QByteArray bulletin = readWholeFile(bulletinPath());
     QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
 
