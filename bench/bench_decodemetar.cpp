@@ -3,10 +3,10 @@
 // views rather than copied.
 
 #include "decodemetar.h"
-#include "reports.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QStringTokenizer>
 
 #include <atomic>
@@ -41,6 +41,18 @@ void *realloc(void *p, std::size_t size)
 }
 
 namespace {
+
+// The decoder's test corpus: real reports, one per line.
+QStringList benchmarkReports()
+{
+    QFile file(QStringLiteral(CORPUS_DIR "/reports.txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QStringList reports;
+    while (!file.atEnd())
+        reports.append(QString::fromUtf8(file.readLine()).trimmed());
+    return reports;
+}
 
 const QDate ReferenceDate(2026, 12, 12);
 

@@ -1,7 +1,12 @@
 #include "decodemetar.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -9,7 +14,12 @@ namespace {
 
 const QDate December12 = QDate(2026, 12, 12);
 
-// One field of a report as text, so that one table can check any field.
+constexpr std::array FieldNames = {u"Station", u"ReportDate", u"ReportTime", u"WindDirection", u"WindSpeed",
+                                    u"WindVariable", u"WindRangeFrom", u"WindRangeTo", u"WindGust",
+                                    u"VisibilityText", u"WeatherText", u"CeilingText", u"Temperature", u"Pressure"};
+
+// One field of a report as text, so that whole records can be compared and
+// their first difference named.
 QString field(const MetarReport &r, QStringView name)
 {
     if (name == u"Station") return r.Station;
@@ -29,6 +39,70 @@ QString field(const MetarReport &r, QStringView name)
     qFatal("unknown field %s", qPrintable(name.toString()));
 }
 
+QString quoted(const QString &text)
+{
+    QString q = text;
+    return u'"' + q.replace(u"\r"_s, u"\\r"_s).replace(u"\n"_s, u"\\n"_s) + u'"';
+}
+
+// The report and its first field that differs, for a failure message.
+QString difference(const QString &report, const MetarReport &actual, const MetarReport &expected)
+{
+    for (const char16_t *name : FieldNames) {
+        const QString a = field(actual, name);
+        const QString e = field(expected, name);
+        if (a != e) {
+            return u"report %1: %2 is %3, expected %4"_s.arg(quoted(report), QStringView(name), quoted(a),
+                                                             quoted(e));
+        }
+    }
+    return QString();
+}
+
+MetarReport fromJson(const QJsonObject &o)
+{
+    MetarReport r;
+    r.Station = o[u"Station"].toString();
+    r.ReportDate = o[u"ReportDate"].toString();
+    r.ReportTime = o[u"ReportTime"].toString();
+    r.WindDirection = o[u"WindDirection"].toString();
+    r.WindSpeed = qint16(o[u"WindSpeed"].toInt());
+    r.WindVariable = qint16(o[u"WindVariable"].toInt());
+    r.WindRangeFrom = qint16(o[u"WindRangeFrom"].toInt());
+    r.WindRangeTo = qint16(o[u"WindRangeTo"].toInt());
+    r.WindGust = qint16(o[u"WindGust"].toInt());
+    r.VisibilityText = o[u"VisibilityText"].toString();
+    r.WeatherText = o[u"WeatherText"].toString();
+    r.CeilingText = o[u"CeilingText"].toString();
+    r.Temperature = qint16(o[u"Temperature"].toInt());
+    r.Pressure = qint16(o[u"Pressure"].toInt());
+    return r;
+}
+
+// Rows of the fields table start with "LFSN 061030Z": station, date and time.
+MetarReport headed(MetarReport r)
+{
+    r.Station = u"LFSN"_s;
+    r.ReportDate = u"06/12/2026"_s;
+    r.ReportTime = u"11:30"_s;
+    return r;
+}
+
+// ... then most go on with "24010KT" ...
+MetarReport afterWind(MetarReport r)
+{
+    r.WindDirection = u"240"_s;
+    r.WindSpeed = 10;
+    return headed(std::move(r));
+}
+
+// ... and "9999".
+MetarReport afterVisibility(MetarReport r)
+{
+    r.VisibilityText = u"supérieure à 10 Km"_s;
+    return afterWind(std::move(r));
+}
+
 } // namespace
 
 class TestDecodeMetar : public QObject
@@ -37,6 +111,7 @@ class TestDecodeMetar : public QObject
 
 private slots:
     void workedExample();
+    void corpusMatchesItsReference();
     void fields_data();
     void fields();
     void layerHeights_data();
@@ -69,169 +144,261 @@ void TestDecodeMetar::workedExample()
     QCOMPARE(r, expected);
 }
 
+void TestDecodeMetar::corpusMatchesItsReference()
+{
+    // Real reports, one per line, and the whole record of each as the
+    // command-line decoder printed it on 12 December 2026 (checked by hand).
+    QFile reports(QStringLiteral(CORPUS_DIR "/reports.txt"));
+    QFile reference(QStringLiteral(CORPUS_DIR "/reports.jsonl"));
+    QVERIFY(reports.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(reference.open(QIODevice::ReadOnly | QIODevice::Text));
+    int compared = 0;
+    while (!reports.atEnd()) {
+        const QString report = QString::fromUtf8(reports.readLine()).chopped(1);
+        const QByteArray line = reference.readLine();
+        QJsonParseError error;
+        const QJsonDocument json = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(json.isObject(), qPrintable(u"reference line %1: %2"_s.arg(compared + 1).arg(error.errorString())));
+        const MetarReport expected = fromJson(json.object());
+        const MetarReport r = DecodeMetar(report, December12);
+        QVERIFY2(r == expected, qPrintable(difference(report, r, expected)));
+        ++compared;
+    }
+    QVERIFY2(reference.atEnd(), "the reference has more records than the corpus has reports");
+    QVERIFY(compared > 0);
+}
+
 void TestDecodeMetar::fields_data()
 {
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<MetarReport>("expected");
 
-    auto row = [](const char *tag, const QString &report, const QString &name, const QString &expected) {
-        QTest::newRow(tag) << report << name << expected;
+    // Every row gives the whole record: a value written into the wrong field fails.
+    auto row = [](const char *tag, const QString &report, const MetarReport &expected) {
+        QTest::newRow(tag) << report << expected;
     };
     const QString head = u"LFSN 061030Z "_s;
 
     // Station and time
-    row("station kept as it stands", u"lfsn? 061030Z"_s, u"Station"_s, u"lfsn?"_s);
-    row("time in Nancy's winter time", head, u"ReportTime"_s, u"11:30"_s);
-    row("early hour zero-padded", u"LFSN 060730Z"_s, u"ReportTime"_s, u"08:30"_s);
-    row("cut minutes: two hours on, copied as text", u"LFSN 06103"_s, u"ReportTime"_s, u"12:3"_s);
-    row("non-digit hour leaves time empty", u"LFSN 06AB30Z"_s, u"ReportTime"_s, u""_s);
-    row("non-digit hour still writes date", u"LFSN 06AB30Z"_s, u"ReportDate"_s, u"06/12/2026"_s);
-    row("hour 22 in winter stays that day", u"LFSN 052230Z"_s, u"ReportTime"_s, u"23:30"_s);
-    row("hour 23 in winter wraps to 00", u"LFSN 052330Z"_s, u"ReportTime"_s, u"00:30"_s);
+    row("station kept as it stands", u"lfsn? 061030Z"_s,
+        MetarReport{.Station = u"lfsn?"_s, .ReportDate = u"06/12/2026"_s, .ReportTime = u"11:30"_s});
+    row("time in Nancy's winter time", head,
+        headed({}));
+    row("early hour zero-padded", u"LFSN 060730Z"_s,
+        MetarReport{.Station = u"LFSN"_s, .ReportDate = u"06/12/2026"_s, .ReportTime = u"08:30"_s});
+    row("cut minutes: two hours on, copied as text", u"LFSN 06103"_s,
+        MetarReport{.Station = u"LFSN"_s, .ReportDate = u"06/12/2026"_s, .ReportTime = u"12:3"_s});
+    row("non-digit hour leaves time empty / non-digit hour still writes date", u"LFSN 06AB30Z"_s,
+        MetarReport{.Station = u"LFSN"_s, .ReportDate = u"06/12/2026"_s});
+    row("hour 22 in winter stays that day", u"LFSN 052230Z"_s,
+        MetarReport{.Station = u"LFSN"_s, .ReportDate = u"05/12/2026"_s, .ReportTime = u"23:30"_s});
+    row("hour 23 in winter wraps to 00", u"LFSN 052330Z"_s,
+        MetarReport{.Station = u"LFSN"_s, .ReportDate = u"06/12/2026"_s, .ReportTime = u"00:30"_s});
 
     // Wind
-    row("plain wind direction", head + u"24010KT 9999"_s, u"WindDirection"_s, u"240"_s);
-    row("plain wind speed", head + u"24010KT 9999"_s, u"WindSpeed"_s, u"10"_s);
-    row("gust direction", head + u"24015G25KT"_s, u"WindDirection"_s, u"240"_s);
-    row("gust speed", head + u"24015G25KT"_s, u"WindSpeed"_s, u"15"_s);
-    row("gust", head + u"24015G25KT"_s, u"WindGust"_s, u"25"_s);
-    row("plain group after gust resets gust", head + u"24015G25KT 24010KT"_s, u"WindGust"_s, u"0"_s);
-    row("calm", head + u"00000KT 9999"_s, u"WindDirection"_s, u"000"_s);
-    row("variable range from", head + u"24010KT 180V240 9999"_s, u"WindRangeFrom"_s, u"180"_s);
-    row("variable range to", head + u"24010KT 180V240 9999"_s, u"WindRangeTo"_s, u"240"_s);
-    row("range ends wind section without decline", head + u"24010KT 180V240 9999"_s,
-        u"VisibilityText"_s, u"supérieure à 10 Km"_s);
-    row("VRB flag", head + u"VRB03KT"_s, u"WindVariable"_s, u"-1"_s);
-    row("VRB speed negated", head + u"VRB03KT"_s, u"WindSpeed"_s, u"-3"_s);
-    row("VRB leaves direction", head + u"VRB03KT"_s, u"WindDirection"_s, u""_s);
-    row("long VRB group: no speed", head + u"VRB12G25KT"_s, u"WindSpeed"_s, u"0"_s);
-    row("long VRB group: no gust", head + u"VRB12G25KT"_s, u"WindGust"_s, u"0"_s);
-    row("G anywhere reads as gust", head + u"24005G10MPS"_s, u"WindGust"_s, u"10"_s);
-    row("MPS declined to temperature", head + u"24005MPS 9999"_s, u"Temperature"_s, u"24"_s);
-    row("three-digit speed declined", head + u"240100KT 9999"_s, u"VisibilityText"_s, u""_s);
-    row("unreadable speed keeps 0", head + u"/////KT 9999"_s, u"WindSpeed"_s, u"0"_s);
-    row("unreadable speed keeps direction", head + u"/////KT 9999"_s, u"WindDirection"_s, u"///"_s);
-    row("unreadable speed still moves on", head + u"/////KT 9999"_s, u"VisibilityText"_s,
-        u"supérieure à 10 Km"_s);
+    row("plain wind direction / plain wind speed / 9999", head + u"24010KT 9999"_s,
+        afterVisibility({}));
+    row("gust direction / gust speed / gust", head + u"24015G25KT"_s,
+        headed({.WindDirection = u"240"_s, .WindSpeed = 15, .WindGust = 25}));
+    row("plain group after gust resets gust", head + u"24015G25KT 24010KT"_s,
+        afterWind({}));
+    row("calm", head + u"00000KT 9999"_s,
+        headed({.WindDirection = u"000"_s, .VisibilityText = u"supérieure à 10 Km"_s}));
+    row("variable range from / variable range to / range ends wind section without decline",
+        head + u"24010KT 180V240 9999"_s,
+        afterVisibility({.WindRangeFrom = 180, .WindRangeTo = 240}));
+    row("VRB flag / VRB speed negated / VRB leaves direction", head + u"VRB03KT"_s,
+        headed({.WindSpeed = -3, .WindVariable = -1}));
+    row("long VRB group: no speed / long VRB group: no gust", head + u"VRB12G25KT"_s,
+        headed({.WindVariable = -1}));
+    row("G anywhere reads as gust", head + u"24005G10MPS"_s,
+        headed({.WindDirection = u"240"_s, .WindSpeed = 5, .WindGust = 10}));
+    row("MPS declined to temperature", head + u"24005MPS 9999"_s,
+        headed({.Temperature = 24, .Pressure = 999}));
+    row("three-digit speed declined", head + u"240100KT 9999"_s,
+        headed({.Temperature = 24, .Pressure = 999}));
+    row("unreadable speed keeps 0 / unreadable speed keeps direction / unreadable speed still moves on",
+        head + u"/////KT 9999"_s,
+        headed({.WindDirection = u"///"_s, .VisibilityText = u"supérieure à 10 Km"_s}));
 
     // Visibility and runway visual range
-    row("9999", head + u"24010KT 9999"_s, u"VisibilityText"_s, u"supérieure à 10 Km"_s);
-    row("5000", head + u"24010KT 5000"_s, u"VisibilityText"_s, u"max 5000 mètres"_s);
-    row("leading zeros kept", head + u"24010KT 0800"_s, u"VisibilityText"_s, u"max 0800 mètres"_s);
-    row("CAVOK", head + u"24010KT CAVOK 08/03 Q1015"_s, u"VisibilityText"_s, u"supérieure à 10 Km"_s);
-    row("CAVOK skips to temperature", head + u"24010KT CAVOK 08/03 Q1015"_s, u"Pressure"_s, u"1015"_s);
-    row("lower-case cavok not CAVOK", head + u"24010KT cavok"_s, u"VisibilityText"_s, u""_s);
-    row("CAVOK= not CAVOK", head + u"24010KT CAVOK="_s, u"VisibilityText"_s, u""_s);
-    row("9999NDV read as its number", head + u"24010KT 9999NDV FEW040"_s, u"VisibilityText"_s,
-        u"supérieure à 10 Km"_s);
-    row("4000NDV read as its number", head + u"24010KT 4000NDV BKN010"_s, u"VisibilityText"_s,
-        u"max 4000 mètres"_s);
-    row("4000NDV keeps the clouds", head + u"24010KT 4000NDV BKN010"_s, u"CeilingText"_s,
-        u"Nuages fragmentés à 300 mètres.\r\n"_s);
-    row("//// visibility kept silently", head + u"24010KT //// OVC005"_s, u"CeilingText"_s,
-        u"Ciel couvert à 200 mètres.\r\n"_s);
-    row("RVR then weather", head + u"24010KT 9999 R24/0600 -RA"_s, u"WeatherText"_s, u" Pluie faible"_s);
+    row("5000", head + u"24010KT 5000"_s,
+        afterWind({.VisibilityText = u"max 5000 mètres"_s}));
+    row("leading zeros kept", head + u"24010KT 0800"_s,
+        afterWind({.VisibilityText = u"max 0800 mètres"_s}));
+    row("CAVOK / CAVOK skips to temperature", head + u"24010KT CAVOK 08/03 Q1015"_s,
+        afterVisibility({.Temperature = 8, .Pressure = 1015}));
+    row("lower-case cavok not CAVOK", head + u"24010KT cavok"_s,
+        afterWind({}));
+    row("CAVOK= not CAVOK", head + u"24010KT CAVOK="_s,
+        afterWind({}));
+    row("9999NDV read as its number", head + u"24010KT 9999NDV FEW040"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s}));
+    row("4000NDV read as its number / 4000NDV keeps the clouds", head + u"24010KT 4000NDV BKN010"_s,
+        afterWind({.VisibilityText = u"max 4000 mètres"_s,
+            .CeilingText = u"Nuages fragmentés à 300 mètres.\r\n"_s}));
+    row("//// visibility kept silently", head + u"24010KT //// OVC005"_s,
+        afterWind({.CeilingText = u"Ciel couvert à 200 mètres.\r\n"_s}));
+    row("RVR then weather", head + u"24010KT 9999 R24/0600 -RA"_s,
+        afterVisibility({.WeatherText = u" Pluie faible"_s}));
     row("two RVR groups keep the clouds", head + u"24010KT 0600 R24/0600 R06/0550 FG OVC002 08/08 Q1010"_s,
-        u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
+        afterWind({.VisibilityText = u"max 0600 mètres"_s,
+            .WeatherText = u" Brouillard modéré"_s,
+            .CeilingText = u"Ciel couvert à 100 mètres.\r\n"_s,
+            .Temperature = 8,
+            .Pressure = 1010}));
     row("minimum visibility keeps the clouds", head + u"24010KT 1400 1000 R26/1900N BR OVC004 08/08"_s,
-        u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
-    row("minimum visibility with direction", head + u"24010KT 1400 1000SW BR"_s, u"WeatherText"_s,
-        u" Brume modérée"_s);
-    row("RVR without visibility", head + u"24010KT R24/0600 BR"_s, u"WeatherText"_s, u" Brume modérée"_s);
+        afterWind({.VisibilityText = u"max 1400 mètres"_s,
+            .WeatherText = u" Brume modérée"_s,
+            .CeilingText = u"Ciel couvert à 100 mètres.\r\n"_s,
+            .Temperature = 8}));
+    row("minimum visibility with direction", head + u"24010KT 1400 1000SW BR"_s,
+        afterWind({.VisibilityText = u"max 1400 mètres"_s, .WeatherText = u" Brume modérée"_s}));
+    row("RVR without visibility", head + u"24010KT R24/0600 BR"_s,
+        afterWind({.WeatherText = u" Brume modérée"_s}));
 
     // Present weather
-    row("-RA", head + u"24010KT 9999 -RA"_s, u"WeatherText"_s, u" Pluie faible"_s);
-    row("RA", head + u"24010KT 9999 RA"_s, u"WeatherText"_s, u" Pluie modérée"_s);
-    row("+RA", head + u"24010KT 9999 +RA"_s, u"WeatherText"_s, u" Pluie importante"_s);
-    row("FG masculine", head + u"24010KT 9999 FG"_s, u"WeatherText"_s, u" Brouillard modéré"_s);
-    row("+FG masculine", head + u"24010KT 9999 +FG"_s, u"WeatherText"_s, u" Brouillard important"_s);
-    row("-RA BR", head + u"24010KT 9999 -RA BR"_s, u"WeatherText"_s, u" Pluie faible Brume modérée"_s);
-    row("+TSRA is rain", head + u"24010KT 9999 +TSRA"_s, u"WeatherText"_s, u" Pluie importante"_s);
-    row("-SHRA", head + u"24010KT 9999 -SHRA"_s, u"WeatherText"_s, u" Averse faible"_s);
-    row("SHSN", head + u"24010KT 9999 SHSN"_s, u"WeatherText"_s, u" Chute de Neige modérée"_s);
-    row("-RASN is snow", head + u"24010KT 9999 -RASN"_s, u"WeatherText"_s, u" Neige faible"_s);
-    row("FZRA is rain", head + u"24010KT 9999 FZRA"_s, u"WeatherText"_s, u" Pluie modérée"_s);
-    row("FZDZ", head + u"24010KT 9999 FZDZ"_s, u"WeatherText"_s, u" Bruine modérée"_s);
-    row("TSGR", head + u"24010KT 9999 TSGR"_s, u"WeatherText"_s, u" Grêle modérée"_s);
-    row("VCSH", head + u"24010KT 9999 VCSH"_s, u"WeatherText"_s, u" Averse modérée"_s);
-    row("VCTS", head + u"24010KT 9999 VCTS"_s, u"WeatherText"_s, u" Orage modéré"_s);
-    row("+TS", head + u"24010KT 9999 +TS"_s, u"WeatherText"_s, u" Orage important"_s);
-    row("VCFG keeps its text", head + u"24010KT 9999 VCFG"_s, u"WeatherText"_s, u" Brouillard modéré"_s);
-    row("FZ alone", head + u"24010KT 9999 FZ"_s, u"WeatherText"_s, u" Neige fondue"_s);
-    row("VV/// is fog", head + u"24010KT 0100 VV///"_s, u"WeatherText"_s, u" Brouillard"_s);
-    row("final -RA= still read", head + u"24010KT 9999 -RA="_s, u"WeatherText"_s, u" Pluie faible"_s);
-    row("lower-case sn declined", head + u"24010KT 9999 sn"_s, u"WeatherText"_s, u""_s);
-    row("HZ kept silently", head + u"24010KT 3000 HZ BKN020 12/08 Q1013="_s, u"WeatherText"_s, u""_s);
-    row("HZ keeps the clouds", head + u"24010KT 3000 HZ BKN020 12/08 Q1013="_s, u"CeilingText"_s,
-        u"Nuages fragmentés à 600 mètres.\r\n"_s);
-    row("FU and -UP kept", head + u"24010KT 3000 FU -UP SCT030 12/08"_s, u"CeilingText"_s,
-        u"Nuages épars à 900 mètres.\r\n"_s);
-    row("// of an automatic station", head + u"24010KT 9999 // BKN010 12/08"_s, u"CeilingText"_s,
-        u"Nuages fragmentés à 300 mètres.\r\n"_s);
-    row("no weather leaves text empty", head + u"24010KT 9999 FEW040"_s, u"WeatherText"_s, u""_s);
+    row("-RA", head + u"24010KT 9999 -RA"_s,
+        afterVisibility({.WeatherText = u" Pluie faible"_s}));
+    row("RA", head + u"24010KT 9999 RA"_s,
+        afterVisibility({.WeatherText = u" Pluie modérée"_s}));
+    row("+RA", head + u"24010KT 9999 +RA"_s,
+        afterVisibility({.WeatherText = u" Pluie importante"_s}));
+    row("FG masculine", head + u"24010KT 9999 FG"_s,
+        afterVisibility({.WeatherText = u" Brouillard modéré"_s}));
+    row("+FG masculine", head + u"24010KT 9999 +FG"_s,
+        afterVisibility({.WeatherText = u" Brouillard important"_s}));
+    row("-RA BR", head + u"24010KT 9999 -RA BR"_s,
+        afterVisibility({.WeatherText = u" Pluie faible Brume modérée"_s}));
+    row("+TSRA is rain", head + u"24010KT 9999 +TSRA"_s,
+        afterVisibility({.WeatherText = u" Pluie importante"_s}));
+    row("-SHRA", head + u"24010KT 9999 -SHRA"_s,
+        afterVisibility({.WeatherText = u" Averse faible"_s}));
+    row("SHSN", head + u"24010KT 9999 SHSN"_s,
+        afterVisibility({.WeatherText = u" Chute de Neige modérée"_s}));
+    row("-RASN is snow", head + u"24010KT 9999 -RASN"_s,
+        afterVisibility({.WeatherText = u" Neige faible"_s}));
+    row("FZRA is rain", head + u"24010KT 9999 FZRA"_s,
+        afterVisibility({.WeatherText = u" Pluie modérée"_s}));
+    row("FZDZ", head + u"24010KT 9999 FZDZ"_s,
+        afterVisibility({.WeatherText = u" Bruine modérée"_s}));
+    row("TSGR", head + u"24010KT 9999 TSGR"_s,
+        afterVisibility({.WeatherText = u" Grêle modérée"_s}));
+    row("VCSH", head + u"24010KT 9999 VCSH"_s,
+        afterVisibility({.WeatherText = u" Averse modérée"_s}));
+    row("VCTS", head + u"24010KT 9999 VCTS"_s,
+        afterVisibility({.WeatherText = u" Orage modéré"_s}));
+    row("+TS", head + u"24010KT 9999 +TS"_s,
+        afterVisibility({.WeatherText = u" Orage important"_s}));
+    row("VCFG keeps its text", head + u"24010KT 9999 VCFG"_s,
+        afterVisibility({.WeatherText = u" Brouillard modéré"_s}));
+    row("FZ alone", head + u"24010KT 9999 FZ"_s,
+        afterVisibility({.WeatherText = u" Neige fondue"_s}));
+    row("VV/// is fog", head + u"24010KT 0100 VV///"_s,
+        afterWind({.VisibilityText = u"max 0100 mètres"_s, .WeatherText = u" Brouillard"_s}));
+    row("final -RA= still read", head + u"24010KT 9999 -RA="_s,
+        afterVisibility({.WeatherText = u" Pluie faible"_s}));
+    row("lower-case sn declined", head + u"24010KT 9999 sn"_s,
+        afterVisibility({}));
+    row("HZ kept silently / HZ keeps the clouds", head + u"24010KT 3000 HZ BKN020 12/08 Q1013="_s,
+        afterWind({.VisibilityText = u"max 3000 mètres"_s,
+            .CeilingText = u"Nuages fragmentés à 600 mètres.\r\n"_s,
+            .Temperature = 12,
+            .Pressure = 1013}));
+    row("FU and -UP kept", head + u"24010KT 3000 FU -UP SCT030 12/08"_s,
+        afterWind({.VisibilityText = u"max 3000 mètres"_s,
+            .CeilingText = u"Nuages épars à 900 mètres.\r\n"_s,
+            .Temperature = 12}));
+    row("// of an automatic station", head + u"24010KT 9999 // BKN010 12/08"_s,
+        afterVisibility({.CeilingText = u"Nuages fragmentés à 300 mètres.\r\n"_s, .Temperature = 12}));
+    row("no weather leaves text empty", head + u"24010KT 9999 FEW040"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s}));
 
     // Clouds
-    row("FEW015 BKN040", head + u"24010KT 9999 FEW015 BKN040"_s, u"CeilingText"_s,
-        u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s);
-    row("OVC002", head + u"24010KT 9999 OVC002"_s, u"CeilingText"_s, u"Ciel couvert à 100 mètres.\r\n"_s);
-    row("SCT001", head + u"24010KT 9999 SCT001"_s, u"CeilingText"_s, u"Nuages épars à 0 mètres.\r\n"_s);
-    row("BKN020CB", head + u"24010KT 9999 BKN020CB"_s, u"CeilingText"_s,
-        u"Nuages fragmentés à 600 mètres.\r\n"_s);
-    row("NSC", head + u"24010KT 9999 NSC"_s, u"CeilingText"_s, u" Ciel dégagé"_s);
-    row("SKC FEW030", head + u"24010KT 9999 SKC FEW030"_s, u"CeilingText"_s,
-        u" Ciel clairQuelques nuages à 900 mètres.\r\n"_s);
-    row("lower-case bkn020 declined", head + u"24010KT 9999 bkn020"_s, u"CeilingText"_s, u""_s);
-    row("final OVC010= decoded", head + u"24010KT 9999 OVC010="_s, u"CeilingText"_s,
-        u"Ciel couvert à 300 mètres.\r\n"_s);
-    row("final SKC= adds nothing", head + u"24010KT 9999 SKC="_s, u"CeilingText"_s, u""_s);
-    row("BKN/// height unknown", head + u"24010KT 9999 BKN///"_s, u"CeilingText"_s,
-        u"Nuages fragmentés à hauteur inconnue.\r\n"_s);
-    row("bare FEW after a layer: no height reused", head + u"24010KT 9999 SCT020 FEW"_s, u"CeilingText"_s,
-        u"Nuages épars à 600 mètres.\r\nQuelques nuages à hauteur inconnue.\r\n"_s);
-    row("vertical visibility", head + u"24010KT 0100 FG VV001"_s, u"CeilingText"_s,
-        u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s);
-    row("vertical visibility 300 m", head + u"24010KT 0100 FG VV010 M01/M01"_s, u"CeilingText"_s,
-        u"Ciel invisible, visibilité verticale à 300 mètres.\r\n"_s);
-    row("NCD still cascades", head + u"24010KT 9999 NCD 08/03 Q1015"_s, u"Pressure"_s, u"0"_s);
+    row("FEW015 BKN040", head + u"24010KT 9999 FEW015 BKN040"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s}));
+    row("OVC002", head + u"24010KT 9999 OVC002"_s,
+        afterVisibility({.CeilingText = u"Ciel couvert à 100 mètres.\r\n"_s}));
+    row("SCT001", head + u"24010KT 9999 SCT001"_s,
+        afterVisibility({.CeilingText = u"Nuages épars à 0 mètres.\r\n"_s}));
+    row("BKN020CB", head + u"24010KT 9999 BKN020CB"_s,
+        afterVisibility({.CeilingText = u"Nuages fragmentés à 600 mètres.\r\n"_s}));
+    row("NSC", head + u"24010KT 9999 NSC"_s,
+        afterVisibility({.CeilingText = u" Ciel dégagé"_s}));
+    row("SKC FEW030", head + u"24010KT 9999 SKC FEW030"_s,
+        afterVisibility({.CeilingText = u" Ciel clairQuelques nuages à 900 mètres.\r\n"_s}));
+    row("lower-case bkn020 declined", head + u"24010KT 9999 bkn020"_s,
+        afterVisibility({}));
+    row("final OVC010= decoded", head + u"24010KT 9999 OVC010="_s,
+        afterVisibility({.CeilingText = u"Ciel couvert à 300 mètres.\r\n"_s}));
+    row("final SKC= adds nothing", head + u"24010KT 9999 SKC="_s,
+        afterVisibility({}));
+    row("BKN/// height unknown", head + u"24010KT 9999 BKN///"_s,
+        afterVisibility({.CeilingText = u"Nuages fragmentés à hauteur inconnue.\r\n"_s}));
+    row("bare FEW after a layer: no height reused", head + u"24010KT 9999 SCT020 FEW"_s,
+        afterVisibility({.CeilingText = u"Nuages épars à 600 mètres.\r\nQuelques nuages à hauteur inconnue.\r\n"_s}));
+    row("vertical visibility", head + u"24010KT 0100 FG VV001"_s,
+        afterWind({.VisibilityText = u"max 0100 mètres"_s,
+            .WeatherText = u" Brouillard modéré"_s,
+            .CeilingText = u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s}));
+    row("vertical visibility 300 m", head + u"24010KT 0100 FG VV010 M01/M01"_s,
+        afterWind({.VisibilityText = u"max 0100 mètres"_s,
+            .WeatherText = u" Brouillard modéré"_s,
+            .CeilingText = u"Ciel invisible, visibilité verticale à 300 mètres.\r\n"_s,
+            .Temperature = -1}));
+    row("NCD still cascades", head + u"24010KT 9999 NCD 08/03 Q1015"_s,
+        afterVisibility({}));
 
     // Temperature and pressure
-    row("08/03 temperature", head + u"24010KT 9999 FEW040 08/03 Q1015"_s, u"Temperature"_s, u"8"_s);
-    row("M02/M05 temperature", head + u"24010KT 9999 FEW040 M02/M05 Q0998"_s, u"Temperature"_s, u"-2"_s);
-    row("Q0998 pressure", head + u"24010KT 9999 FEW040 M02/M05 Q0998"_s, u"Pressure"_s, u"998"_s);
-    row("M00/M02", head + u"24010KT 9999 FEW040 M00/M02"_s, u"Temperature"_s, u"0"_s);
-    row("15/M01", head + u"24010KT 9999 FEW040 15/M01"_s, u"Temperature"_s, u"15"_s);
-    row("A2992", head + u"24010KT 9999 FEW040 15/M01 A2992"_s, u"Pressure"_s, u"2992"_s);
-    row("pressure before line feed", head + u"24010KT 9999 08/03 Q1015\n"_s, u"Pressure"_s, u"1015"_s);
-    row("pressure with end mark", head + u"24010KT 9999 08/03 Q1015="_s, u"Pressure"_s, u"1015"_s);
-    row("pressure with end mark and line feed", head + u"24010KT 9999 08/03 Q1015=\n"_s, u"Pressure"_s,
-        u"1015"_s);
-    row("end mark on temperature stops", head + u"24010KT 9999 08/03= Q1015"_s, u"Pressure"_s, u"0"_s);
-    row("end mark on temperature keeps it", head + u"24010KT 9999 08/03= Q1015"_s, u"Temperature"_s, u"8"_s);
-    row("groups after pressure ignored", head + u"24010KT 9999 08/03 Q1015 Q0999"_s, u"Pressure"_s, u"1015"_s);
+    row("08/03 temperature", head + u"24010KT 9999 FEW040 08/03 Q1015"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s,
+            .Temperature = 8,
+            .Pressure = 1015}));
+    row("M02/M05 temperature / Q0998 pressure", head + u"24010KT 9999 FEW040 M02/M05 Q0998"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s,
+            .Temperature = -2,
+            .Pressure = 998}));
+    row("M00/M02", head + u"24010KT 9999 FEW040 M00/M02"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s}));
+    row("15/M01", head + u"24010KT 9999 FEW040 15/M01"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s, .Temperature = 15}));
+    row("A2992", head + u"24010KT 9999 FEW040 15/M01 A2992"_s,
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s,
+            .Temperature = 15,
+            .Pressure = 2992}));
+    row("pressure before line feed", head + u"24010KT 9999 08/03 Q1015\n"_s,
+        afterVisibility({.Temperature = 8, .Pressure = 1015}));
+    row("pressure with end mark", head + u"24010KT 9999 08/03 Q1015="_s,
+        afterVisibility({.Temperature = 8, .Pressure = 1015}));
+    row("pressure with end mark and line feed", head + u"24010KT 9999 08/03 Q1015=\n"_s,
+        afterVisibility({.Temperature = 8, .Pressure = 1015}));
+    row("end mark on temperature stops / end mark on temperature keeps it", head + u"24010KT 9999 08/03= Q1015"_s,
+        afterVisibility({.Temperature = 8}));
+    row("groups after pressure ignored", head + u"24010KT 9999 08/03 Q1015 Q0999"_s,
+        afterVisibility({.Temperature = 8, .Pressure = 1015}));
     row("missing temperature: pressure read as temperature", head + u"24010KT 9999 FEW040 Q1015 NOSIG"_s,
-        u"Temperature"_s, u"0"_s);
-    row("///// temperature", head + u"24010KT 9999 ///// Q1015"_s, u"Temperature"_s, u"0"_s);
-    row("trailing blank: empty pressure", head + u"24010KT 9999 08/03 "_s, u"Pressure"_s, u"0"_s);
+        afterVisibility({.CeilingText = u"Quelques nuages à 1200 mètres.\r\n"_s}));
+    row("///// temperature", head + u"24010KT 9999 ///// Q1015"_s,
+        afterVisibility({.Pressure = 1015}));
+    row("trailing blank: empty pressure", head + u"24010KT 9999 08/03 "_s,
+        afterVisibility({.Temperature = 8}));
 
     // The loop
-    row("double blank stops the decoding", head + u"24010KT  9999 FEW040"_s, u"VisibilityText"_s, u""_s);
-    row("end mark on a wind group stops", head + u"24010KT= 9999"_s, u"VisibilityText"_s, u""_s);
-    row("unknown group still cascades", head + u"24010KT 9999 XYZ FEW040 08/03 Q1015"_s, u"CeilingText"_s,
-        u""_s);
-    row("unknown group read as temperature", head + u"24010KT 9999 XYZ FEW040 08/03 Q1015"_s,
-        u"Pressure"_s, u"0"_s);
+    row("double blank stops the decoding", head + u"24010KT  9999 FEW040"_s,
+        afterWind({}));
+    row("end mark on a wind group stops", head + u"24010KT= 9999"_s,
+        afterWind({}));
+    row("unknown group still cascades / unknown group read as temperature",
+        head + u"24010KT 9999 XYZ FEW040 08/03 Q1015"_s,
+        afterVisibility({}));
 }
 
 void TestDecodeMetar::fields()
 {
     QFETCH(QString, report);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
+    QFETCH(MetarReport, expected);
     const MetarReport r = DecodeMetar(report, December12);
-    if (field(r, name) != expected)
-        qWarning().noquote() << "report:" << report;
-    QCOMPARE(field(r, name), expected);
+    QVERIFY2(r == expected, qPrintable(difference(report, r, expected)));
 }
 
 void TestDecodeMetar::layerHeights_data()
@@ -343,38 +510,44 @@ void TestDecodeMetar::noStateSurvivesACall()
 void TestDecodeMetar::realFrenchReportsKeepTheirClouds_data()
 {
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QString>("visibility");
-    QTest::addColumn<QString>("weather");
-    QTest::addColumn<QString>("ceiling");
-    QTest::addColumn<int>("temperature");
-    QTest::addColumn<int>("pressure");
+    QTest::addColumn<MetarReport>("expected");
 
     QTest::newRow("AUTO, two layers")
         << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"_s
-        << u"supérieure à 10 Km"_s << QString()
-        << u"Quelques nuages à 1200 mètres.\r\nNuages fragmentés à 3000 mètres.\r\n"_s << 8 << 1015;
+        << MetarReport{.Station = u"LFSN"_s, .ReportDate = u"12/12/2026"_s, .ReportTime = u"12:00"_s,
+                       .WindDirection = u"240"_s, .WindSpeed = 10,
+                       .VisibilityText = u"supérieure à 10 Km"_s,
+                       .CeilingText = u"Quelques nuages à 1200 mètres.\r\nNuages fragmentés à 3000 mètres.\r\n"_s,
+                       .Temperature = 8, .Pressure = 1015};
     QTest::newRow("AUTO, minimum visibility, RVR, mist")
         << u"LFSO 120700Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 02/02 Q1021="_s
-        << u"max 1400 mètres"_s << u" Brume modérée"_s << u"Ciel couvert à 100 mètres.\r\n"_s << 2 << 1021;
+        << MetarReport{.Station = u"LFSO"_s, .ReportDate = u"12/12/2026"_s, .ReportTime = u"08:00"_s,
+                       .WindDirection = u"000"_s,
+                       .VisibilityText = u"max 1400 mètres"_s, .WeatherText = u" Brume modérée"_s,
+                       .CeilingText = u"Ciel couvert à 100 mètres.\r\n"_s,
+                       .Temperature = 2, .Pressure = 1021};
     QTest::newRow("AUTO, NDV, not observed weather and cloud type")
         << u"LFSF 121200Z AUTO 27012G24KT 240V300 9999NDV // SCT025/// BKN040 11/05 Q1009"_s
-        << u"supérieure à 10 Km"_s << QString()
-        << u"Nuages épars à 800 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s << 11 << 1009;
+        << MetarReport{.Station = u"LFSF"_s, .ReportDate = u"12/12/2026"_s, .ReportTime = u"13:00"_s,
+                       .WindDirection = u"270"_s, .WindSpeed = 12, .WindRangeFrom = 240, .WindRangeTo = 300,
+                       .WindGust = 24, .VisibilityText = u"supérieure à 10 Km"_s,
+                       .CeilingText = u"Nuages épars à 800 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s,
+                       .Temperature = 11, .Pressure = 1009};
     QTest::newRow("COR, freezing fog, vertical visibility")
         << u"LFSN 120600Z COR 00000KT 0150 R21/0300N FZFG VV001 M03/M03 Q1030 NOSIG"_s
-        << u"max 0150 mètres"_s << u" Brouillard modéré"_s
-        << u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s << -3 << 1030;
+        << MetarReport{.Station = u"LFSN"_s, .ReportDate = u"12/12/2026"_s, .ReportTime = u"07:00"_s,
+                       .WindDirection = u"000"_s,
+                       .VisibilityText = u"max 0150 mètres"_s, .WeatherText = u" Brouillard modéré"_s,
+                       .CeilingText = u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s,
+                       .Temperature = -3, .Pressure = 1030};
 }
 
 void TestDecodeMetar::realFrenchReportsKeepTheirClouds()
 {
     QFETCH(QString, report);
+    QFETCH(MetarReport, expected);
     const MetarReport r = DecodeMetar(report, December12);
-    QTEST(r.VisibilityText, "visibility");
-    QTEST(r.WeatherText, "weather");
-    QTEST(r.CeilingText, "ceiling");
-    QTEST(int(r.Temperature), "temperature");
-    QTEST(int(r.Pressure), "pressure");
+    QVERIFY2(r == expected, qPrintable(difference(report, r, expected)));
 }
 
 void TestDecodeMetar::hugeAndHostileTexts()
