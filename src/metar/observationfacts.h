@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// What a person reads off a report at a glance: how far one sees, where the
+// clouds begin, the airfield's colour state and flight category, the wind,
+// temperatures, pressure and the trend. Read from the report line alone, with
+// no state: the same line always gives the same facts.
+
+enum class ColourState { None, Blu, Wht, Grn, Ylo1, Ylo2, Amb, Red };
+enum class FlightCategory { None, Vfr, Mvfr, Ifr, Lifr };
+
+struct WindFacts
+{
+    bool reported = false;        // a wind group was read, even "/////KT"
+    std::optional<int> direction; // degrees; none when variable or unknown
+    bool variable = false;        // VRB
+    std::optional<int> speedKt;
+    std::optional<int> gustKt;
+    std::optional<int> sectorFrom; // "180V240"
+    std::optional<int> sectorTo;
+
+    friend bool operator==(const WindFacts &, const WindFacts &) = default;
+};
+
+struct ObservationFacts
+{
+    std::optional<int> visibilityMetres;
+    std::optional<int> cloudBaseFeet;
+    std::optional<int> ceilingFeet;
+    ColourState colourState = ColourState::None;
+    FlightCategory flightCategory = FlightCategory::None;
+    WindFacts wind;
+    std::optional<int> temperature;
+    std::optional<int> dewPoint;
+    std::optional<int> qnhHpa;
+    QStringList presentWeather;  // the groups as written: "-RA", "BR"
+    QString reportedColour;      // a colour state the report carries: "BLU", "BLACKYLO2"
+    QStringList unreadGroups;    // groups no rule read, in their order
+    QString trend;               // the trend in French; empty without one
+
+    friend bool operator==(const ObservationFacts &, const ObservationFacts &) = default;
+};
+
+ObservationFacts observationFacts(QStringView reportLine);
+
+ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet);
+FlightCategory flightCategoryOf(std::optional<int> visibilityMetres, std::optional<int> ceilingFeet);
+
+// "BLU" … "RED"; empty for None.
+QString colourStateName(ColourState state);
+// "VFR", "MVFR", "IFR", "LIFR"; empty for None.
+QString flightCategoryName(FlightCategory category);
+// From the worst (RED) to the best (BLU); None ranks below every state.
+int colourStateRank(ColourState state);
+
+// Knots to kilometres an hour, rounded.
+int knotsToKmh(int knots);
+// Feet to metres, rounded.
+int feetToMetres(int feet);
