@@ -3,6 +3,7 @@
 // views rather than copied.
 
 #include "decodemetar.h"
+#include "observationfacts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,13 @@ void BM_DecodeMetar(benchmark::State &state)
     runOverReports(state, [](const QString &r) { benchmark::DoNotOptimize(DecodeMetar(r, ReferenceDate)); });
 }
 
+// The facts of the same reports: they are read beside every decoding and
+// should cost no more than it.
+void BM_ObservationFacts(benchmark::State &state)
+{
+    runOverReports(state, [](const QString &r) { benchmark::DoNotOptimize(observationFacts(r)); });
+}
+
 // The ordinary split: a list of token strings.
 void BM_SplitAtBlanks(benchmark::State &state)
 {
@@ -101,6 +109,7 @@ void BM_SplitAtBlanksViews(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DecodeMetar);
+BENCHMARK(BM_ObservationFacts);
 BENCHMARK(BM_SplitAtBlanks);
 BENCHMARK(BM_SplitAtBlanksViews);
 

@@ -16,6 +16,48 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// Inline comparisons: the facts of a report compare many short groups, and
+// the library's general ones cost a call each.
+template <std::size_t N>
+inline bool same(QStringView t, const char16_t (&literal)[N])
+{
+    if (t.size() != qsizetype(N - 1))
+        return false;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (t[qsizetype(i)].unicode() != literal[i])
+            return false;
+    }
+    return true;
+}
+
+inline bool same(QStringView t, QStringView u)
+{
+    if (t.size() != u.size())
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u[i])
+            return false;
+    }
+    return true;
+}
+
+template <std::size_t N>
+inline bool begins(QStringView t, const char16_t (&literal)[N])
+{
+    return t.size() >= qsizetype(N - 1) && same(t.first(N - 1), literal);
+}
+
+inline bool begins(QStringView t, QStringView u)
+{
+    return t.size() >= u.size() && same(t.first(u.size()), u);
+}
+
+template <std::size_t N>
+inline bool ends(QStringView t, const char16_t (&literal)[N])
+{
+    return t.size() >= qsizetype(N - 1) && same(t.last(N - 1), literal);
+}
+
 bool allDigits(QStringView t)
 {
     if (t.isEmpty())
@@ -48,11 +90,11 @@ std::optional<int> signedTemperature(QStringView t)
 // Where the main body ends: a remark, a trend, a change group.
 bool endsMainBody(QStringView t)
 {
-    if (t == u"RMK" || t == u"TEMPO" || t == u"BECMG" || t == u"NOSIG" || t == u"INTER")
+    if (same(t, u"RMK") || same(t, u"TEMPO") || same(t, u"BECMG") || same(t, u"NOSIG") || same(t, u"INTER"))
         return true;
-    if (t.size() == 6 && t.startsWith(u"PROB") && allDigits(t.sliced(4)))
+    if (t.size() == 6 && begins(t, u"PROB") && allDigits(t.sliced(4)))
         return true;
-    return t.size() == 8 && t.startsWith(u"FM") && allDigits(t.sliced(2));
+    return t.size() == 8 && begins(t, u"FM") && allDigits(t.sliced(2));
 }
 
 constexpr std::array<QStringView, 8> Descriptors = {u"MI", u"PR", u"BC", u"DR", u"BL", u"SH", u"TS", u"FZ"};
@@ -64,7 +106,7 @@ template <std::size_t N>
 bool startsWithOneOf(QStringView t, const std::array<QStringView, N> &codes)
 {
     for (QStringView code : codes) {
-        if (t.startsWith(code))
+        if (begins(t, code))
             return true;
     }
     return false;
@@ -76,7 +118,7 @@ bool isWeather(QStringView t)
 {
     if (t.startsWith(u'-') || t.startsWith(u'+'))
         t = t.sliced(1);
-    else if (t.startsWith(u"VC"))
+    else if (begins(t, u"VC"))
         t = t.sliced(2);
     bool any = false;
     if (t.size() >= 2 && startsWithOneOf(t, Descriptors)) {
@@ -96,12 +138,12 @@ constexpr std::array<QStringView, 8> Colours = {u"BLU", u"WHT", u"GRN", u"YLO1",
 // A colour state the report carries: "BLU", "WHT", "BLACKYLO2", "GRN+".
 bool isReportedColour(QStringView t)
 {
-    if (t.startsWith(u"BLACK"))
+    if (begins(t, u"BLACK"))
         t = t.sliced(5);
     if (t.endsWith(u'+'))
         t.chop(1);
     for (QStringView colour : Colours) {
-        if (t == colour)
+        if (same(t, colour))
             return true;
     }
     return false;
@@ -119,7 +161,7 @@ std::optional<Layer> cloudLayer(QStringView t)
 {
     QStringView height;
     Layer layer;
-    if (t.startsWith(u"VV")) {
+    if (begins(t, u"VV")) {
         height = t.sliced(2);
         if (height.size() != 3)
             return std::nullopt;
@@ -128,26 +170,26 @@ std::optional<Layer> cloudLayer(QStringView t)
         if (t.size() < 6)
             return std::nullopt;
         const QStringView amount = t.first(3);
-        if (amount == u"BKN" || amount == u"OVC")
+        if (same(amount, u"BKN") || same(amount, u"OVC"))
             layer.ceiling = true;
-        else if (amount != u"FEW" && amount != u"SCT")
+        else if (!same(amount, u"FEW") && !same(amount, u"SCT"))
             return std::nullopt;
         height = t.sliced(3, 3);
         const QStringView type = t.sliced(6);
-        if (!type.isEmpty() && type != u"CB" && type != u"TCU" && type != u"///")
+        if (!type.isEmpty() && !same(type, u"CB") && !same(type, u"TCU") && !same(type, u"///"))
             return std::nullopt;
-        if (amount == u"FEW")
+        if (same(amount, u"FEW"))
             layer.ceiling = false;
-        layer.counts = amount != u"FEW";
+        layer.counts = !same(amount, u"FEW");
     }
-    if (height == u"///") {
+    if (same(height, u"///")) {
         layer.counts = false;
         layer.ceiling = false;
         return layer;
     }
     if (!allDigits(height))
         return std::nullopt;
-    if (t.startsWith(u"VV"))
+    if (begins(t, u"VV"))
         layer.counts = true;
     layer.feet = digitsValue(height) * 100;
     return layer;
@@ -156,7 +198,7 @@ std::optional<Layer> cloudLayer(QStringView t)
 // "1/2SM", "10SM", "M1/4SM", "P6SM": statute miles as a number; none otherwise.
 std::optional<double> statuteMiles(QStringView t)
 {
-    if (!t.endsWith(u"SM"))
+    if (!ends(t, u"SM"))
         return std::nullopt;
     t.chop(2);
     if (t.startsWith(u'M') || t.startsWith(u'P'))
@@ -180,15 +222,15 @@ int milesToMetres(double miles)
 bool readWind(QStringView t, WindFacts &wind)
 {
     bool metresPerSecond = false;
-    if (t.endsWith(u"KT")) {
+    if (ends(t, u"KT")) {
         t.chop(2);
-    } else if (t.endsWith(u"MPS")) {
+    } else if (ends(t, u"MPS")) {
         t.chop(3);
         metresPerSecond = true;
     } else {
         return false;
     }
-    if (t == u"/////") {
+    if (same(t, u"/////")) {
         wind = WindFacts{};
         wind.reported = true;
         return true;
@@ -196,7 +238,7 @@ bool readWind(QStringView t, WindFacts &wind)
     if (t.size() < 5)
         return false;
     const QStringView direction = t.first(3);
-    if (direction != u"VRB" && !allDigits(direction))
+    if (!same(direction, u"VRB") && !allDigits(direction))
         return false;
     QStringView rest = t.sliced(3);
     QStringView gust;
@@ -213,7 +255,7 @@ bool readWind(QStringView t, WindFacts &wind)
     };
     WindFacts read;
     read.reported = true;
-    read.variable = direction == u"VRB";
+    read.variable = same(direction, u"VRB");
     if (!read.variable)
         read.direction = digitsValue(direction);
     read.speedKt = knots(digitsValue(rest));
@@ -227,9 +269,9 @@ bool readWind(QStringView t, WindFacts &wind)
 
 bool isKnownWord(QStringView t)
 {
-    return t == u"METAR" || t == u"SPECI" || t == u"AUTO" || t == u"COR" || t == u"NIL" || t == u"NCD"
-        || t == u"NSC" || t == u"SKC" || t == u"CLR" || t == u"//" || t == u"WS" || t == u"ALL" || t == u"RWY"
-        || t == u"NSW";
+    return same(t, u"METAR") || same(t, u"SPECI") || same(t, u"AUTO") || same(t, u"COR") || same(t, u"NIL") || same(t, u"NCD")
+        || same(t, u"NSC") || same(t, u"SKC") || same(t, u"CLR") || same(t, u"//") || same(t, u"WS") || same(t, u"ALL") || same(t, u"RWY")
+        || same(t, u"NSW");
 }
 
 // One group of the main body, read into the facts; false when no rule reads it.
@@ -258,17 +300,17 @@ struct BodyReader
             facts.wind.sectorTo = digitsValue(t.sliced(4));
             return true;
         }
-        if (t == u"CAVOK") {
+        if (same(t, u"CAVOK")) {
             setVisibility(10000);
             return true;
         }
         if (t.size() >= 4 && allDigits(t.first(4))) {
             const QStringView rest = t.sliced(4);
-            if (rest.isEmpty() || rest == u"NDV" || isCompassPoint(rest)) {
+            if (rest.isEmpty() || same(rest, u"NDV") || isCompassPoint(rest)) {
                 const int metres = digitsValue(t.first(4));
                 // The first is the prevailing visibility; a second one is the
                 // lowest in one direction.
-                if (rest != u"NDV" && !rest.isEmpty())
+                if (!same(rest, u"NDV") && !rest.isEmpty())
                     return true;
                 setVisibility(metres == 9999 ? 10000 : metres);
                 return true;
@@ -286,7 +328,7 @@ struct BodyReader
         }
         if (t.startsWith(u'R') && t.size() > 3 && t.contains(u'/'))
             return true;  // runway visual range or state
-        if (t.startsWith(u"RE") && isWeather(t.sliced(2)))
+        if (begins(t, u"RE") && isWeather(t.sliced(2)))
             return true;  // recent weather
         if (isWeather(t)) {
             facts.presentWeather.append(t.toString());
@@ -303,7 +345,7 @@ struct BodyReader
             const auto temperature = signedTemperature(t.first(slash));
             const QStringView dew = t.sliced(slash + 1);
             const auto dewPoint = signedTemperature(dew);
-            if (temperature && (dewPoint || dew.isEmpty() || dew == u"//")) {
+            if (temperature && (dewPoint || dew.isEmpty() || same(dew, u"//"))) {
                 facts.temperature = temperature;
                 facts.dewPoint = dewPoint;
                 return true;
@@ -324,8 +366,8 @@ struct BodyReader
 
     static bool isCompassPoint(QStringView t)
     {
-        return t == u"N" || t == u"NE" || t == u"E" || t == u"SE" || t == u"S" || t == u"SW" || t == u"W"
-            || t == u"NW";
+        return same(t, u"N") || same(t, u"NE") || same(t, u"E") || same(t, u"SE") || same(t, u"S") || same(t, u"SW") || same(t, u"W")
+            || same(t, u"NW");
     }
 
     void setVisibility(int metres)
@@ -363,7 +405,7 @@ void changeWords(const QStringList &groups, QStringList &parts)
     // NSW has no word of the decoder's, and an unknown group would end its reading.
     QString conditions;
     for (const QString &g : groups) {
-        if (g != u"NSW")
+        if (!same(g, u"NSW"))
             conditions += u' ' + g;
     }
     const MetarReport words = DecodeMetar(u"ZZZZ 010000Z"_s + conditions, QDate(2000, 1, 1));
@@ -388,11 +430,11 @@ QString changeText(QStringView kind, const QStringList &groups, const Observatio
     for (const QString &g : groups) {
         if (g.size() == 6 && allDigits(QStringView(g).sliced(2))) {
             const QStringView hhmm = QStringView(g).sliced(2);
-            if (g.startsWith(u"FM"))
+            if (begins(g, u"FM"))
                 times.append(u"à partir de "_s + timeText(hhmm));
-            else if (g.startsWith(u"TL"))
+            else if (begins(g, u"TL"))
                 times.append(u"jusqu'à "_s + timeText(hhmm));
-            else if (g.startsWith(u"AT"))
+            else if (begins(g, u"AT"))
                 times.append(u"à "_s + timeText(hhmm));
             else
                 conditions.append(g);
@@ -440,24 +482,24 @@ QString trendText(const QVarLengthArray<QStringView, 48> &groups, qsizetype from
     };
     for (qsizetype i = from; i < groups.size(); ++i) {
         const QStringView g = groups[i];
-        if (g == u"RMK")
+        if (same(g, u"RMK"))
             break;
-        if (g == u"NOSIG") {
+        if (same(g, u"NOSIG")) {
             flush();
             changes.append(u"pas d'évolution significative prévue"_s);
-        } else if (g == u"BECMG" || g == u"TEMPO" || g == u"INTER") {
+        } else if (same(g, u"BECMG") || same(g, u"TEMPO") || same(g, u"INTER")) {
             // "PROB30 TEMPO" keeps its probability.
-            const QString word = g == u"BECMG" ? u"évolution"_s
-                : g == u"TEMPO"                ? u"temporairement"_s
+            const QString word = same(g, u"BECMG") ? u"évolution"_s
+                : same(g, u"TEMPO")                ? u"temporairement"_s
                                                : u"par intermittence"_s;
-            if (open && current.isEmpty() && kind.startsWith(u"probabilité")) {
+            if (open && current.isEmpty() && begins(kind, u"probabilité")) {
                 kind += u", "_s + word;
             } else {
                 flush();
                 kind = word;
                 open = true;
             }
-        } else if (g.size() == 6 && g.startsWith(u"PROB") && allDigits(g.sliced(4))) {
+        } else if (g.size() == 6 && begins(g, u"PROB") && allDigits(g.sliced(4))) {
             flush();
             kind = u"probabilité %1 %"_s.arg(g.sliced(4));
             open = true;

@@ -1,6 +1,8 @@
 #include "decodemetar.h"
+#include "observationfacts.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -162,6 +164,25 @@ void TestDecodeMetar::corpusMatchesItsReference()
         const MetarReport expected = fromJson(json.object());
         const MetarReport r = DecodeMetar(report, December12);
         QVERIFY2(r == expected, qPrintable(difference(report, r, expected)));
+
+        // The facts read off the same line.
+        const ObservationFacts f = observationFacts(report);
+        const auto number = [](std::optional<int> v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+        const auto name = [](const QString &v) { return v.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(v); };
+        const std::pair<const char *, QJsonValue> facts[] = {
+            {"VisibilityMetres", number(f.visibilityMetres)},
+            {"CloudBaseFeet", number(f.cloudBaseFeet)},
+            {"CeilingFeet", number(f.ceilingFeet)},
+            {"ColourState", name(colourStateName(f.colourState))},
+            {"FlightCategory", name(flightCategoryName(f.flightCategory))},
+            {"Trend", QJsonValue(f.trend)}};
+        for (const auto &[field, value] : facts) {
+            const QJsonValue want = json.object().value(QLatin1StringView(field));
+            QVERIFY2(value == want, qPrintable(u"report \"%1\": %2 is %3, expected %4"_s.arg(
+                                        report, QLatin1StringView(field),
+                                        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)),
+                                        QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)))));
+        }
         ++compared;
     }
     QVERIFY2(reference.atEnd(), "the reference has more records than the corpus has reports");

@@ -65,7 +65,9 @@ void TestCirrolinkDecode::decodesArgumentsWithEveryField()
              "\"WindDirection\":\"\",\"WindSpeed\":-3,\"WindVariable\":-1,\"WindRangeFrom\":180,"
              "\"WindRangeTo\":240,\"WindGust\":0,\"VisibilityText\":\"supérieure à 10 Km\","
              "\"WeatherText\":\" Pluie faible\",\"CeilingText\":\"Quelques nuages à 1200 mètres.\\r\\n"
-             "Nuages fragmentés à 3000 mètres.\\r\\n\",\"Temperature\":8,\"Pressure\":1015}\n"_s
+             "Nuages fragmentés à 3000 mètres.\\r\\n\",\"Temperature\":8,\"Pressure\":1015,"
+             "\"VisibilityMetres\":10000,\"CloudBaseFeet\":10000,\"CeilingFeet\":10000,\"ColourState\":\"BLU\","
+             "\"FlightCategory\":\"VFR\",\"Trend\":\"pas d'évolution significative prévue\"}\n"_s
                  .toUtf8());
 }
 
@@ -87,6 +89,23 @@ void TestCirrolinkDecode::readsLinesFromStandardInput()
     QCOMPARE(list[1].value("CeilingText").toString(), u"Ciel couvert à 300 mètres.\r\n"_s);
     QCOMPARE(list[2].value("Station").toString(), u"été"_s);
     QCOMPARE(list[3].value("VisibilityText").toString(), QString());
+    // Facts that a report does not give are null, not 0.
+    for (const char *name : {"VisibilityMetres", "CloudBaseFeet", "CeilingFeet", "ColourState", "FlightCategory"})
+        QVERIFY2(list[2].value(QLatin1StringView(name)).isNull(), name);
+    QCOMPARE(list[1].value("CeilingFeet").toInt(), 1000);
+    QCOMPARE(list[1].value("FlightCategory").toString(), u"MVFR"_s);
+
+    // Lines read in blocks: a long input keeps every line, in order, whole.
+    QByteArray many;
+    for (int i = 0; i < 5000; ++i)
+        many += "LFSN 06" + QByteArray::number(1000 + i % 1000).right(4) + "Z 24010KT 9999 08/03 Q" +
+                QByteArray::number(1000 + i % 50) + "\n";
+    const Run long_ = runDecoder({u"--date=2026-12-12"_s}, many);
+    QCOMPARE(long_.exitCode, 0);
+    const QList<QJsonObject> all = objects(long_.out);
+    QCOMPARE(all.size(), 5000);
+    for (int i = 0; i < 5000; ++i)
+        QCOMPARE(all[i].value("Pressure").toInt(), 1000 + i % 50);
 }
 
 void TestCirrolinkDecode::badDateIsRefused()

@@ -1,15 +1,18 @@
 // cirrolink-decode: decodes reports at the terminal, one JSON object per report.
 
 #include "decodemetar.h"
+#include "observationfacts.h"
 #include "windows1252.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <cstdio>
 #include <cstring>
+#include <charconv>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,7 +23,10 @@ constexpr char Usage[] =
     "report on standard output (UTF-8), fields under their own names:\n"
     "Station, ReportDate, ReportTime, WindDirection, WindSpeed, WindVariable,\n"
     "WindRangeFrom, WindRangeTo, WindGust, VisibilityText, WeatherText,\n"
-    "CeilingText, Temperature, Pressure.\n"
+    "CeilingText, Temperature, Pressure; then the facts read off the report:\n"
+    "VisibilityMetres, CloudBaseFeet, CeilingFeet (numbers or null),\n"
+    "ColourState (BLU, WHT, GRN, YLO1, YLO2, AMB, RED or null), FlightCategory\n"
+    "(VFR, MVFR, IFR, LIFR or null) and Trend (in French, or empty).\n"
     "\n"
     "Reports are read from the arguments or, when there are none, from standard\n"
     "input, one per line (LF or CR LF line ends; empty lines are skipped).\n"
@@ -33,6 +39,16 @@ constexpr char Usage[] =
 
 QString textOf(QByteArrayView line)
 {
+    // Reports are plain ASCII nearly always: no decoder needed.
+    bool ascii = true;
+    for (char c : line) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(line);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(line);
     if (utf8.hasError())
@@ -40,40 +56,83 @@ QString textOf(QByteArrayView line)
     return text;
 }
 
-void appendJsonString(QByteArray &out, const QString &text)
+// Appends a JSON string in UTF-8 straight into the output, with no string
+// built per character.
+void appendJsonString(std::string &out, QStringView text)
 {
     out += '"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QByteArray("\\u") + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
-            else
-                out += QString(c).toUtf8();
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        switch (c) {
+        case u'"': out += "\\\""; continue;
+        case u'\\': out += "\\\\"; continue;
+        case u'\n': out += "\\n"; continue;
+        case u'\r': out += "\\r"; continue;
+        case u'\t': out += "\\t"; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            static constexpr char Hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += Hex[c >> 4];
+            out += Hex[c & 0xF];
+        } else if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), p[1]);
+                ++p;
+            } else if (QChar::isSurrogate(c)) {
+                c = 0xFFFD;  // a lone half of a pair
+            }
+            if (c < 0x10000) {
+                out += char(0xE0 | (c >> 12));
+            } else {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+            }
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
         }
     }
     out += '"';
 }
 
-QByteArray toJson(const MetarReport &r)
+void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &f)
 {
-    QByteArray out;
-    auto text = [&out](const char *name, const QString &value) {
-        out += out.isEmpty() ? "{\"" : ",\"";
-        out += name;
+    bool first = true;
+    const auto name = [&out, &first](const char *field) {
+        out += first ? "{\"" : ",\"";
+        first = false;
+        out += field;
         out += "\":";
+    };
+    const auto text = [&](const char *field, QStringView value) {
+        name(field);
         appendJsonString(out, value);
     };
-    auto number = [&out](const char *name, qint16 value) {
-        out += ",\"";
-        out += name;
-        out += "\":";
-        out += QByteArray::number(value);
+    const auto number = [&](const char *field, int value) {
+        name(field);
+        char digits[16];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, end);
+    };
+    const auto optionalNumber = [&](const char *field, std::optional<int> value) {
+        if (value)
+            number(field, *value);
+        else
+            name(field), out += "null";
+    };
+    const auto optionalText = [&](const char *field, const QString &value) {
+        if (value.isEmpty())
+            name(field), out += "null";
+        else
+            text(field, value);
     };
     text("Station", r.Station);
     text("ReportDate", r.ReportDate);
@@ -89,18 +148,45 @@ QByteArray toJson(const MetarReport &r)
     text("CeilingText", r.CeilingText);
     number("Temperature", r.Temperature);
     number("Pressure", r.Pressure);
+    optionalNumber("VisibilityMetres", f.visibilityMetres);
+    optionalNumber("CloudBaseFeet", f.cloudBaseFeet);
+    optionalNumber("CeilingFeet", f.ceilingFeet);
+    optionalText("ColourState", colourStateName(f.colourState));
+    optionalText("FlightCategory", flightCategoryName(f.flightCategory));
+    text("Trend", f.trend);
     out += "}\n";
-    return out;
 }
 
-void decodeLine(QByteArrayView line, QDate date)
+// Output goes out in large blocks rather than a write per report.
+class Output
+{
+public:
+    ~Output() { flush(); }
+    std::string &buffer() { return m_buffer; }
+    void maybeFlush()
+    {
+        if (m_buffer.size() >= 1 << 16)
+            flush();
+    }
+    void flush()
+    {
+        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+        m_buffer.clear();
+    }
+
+private:
+    std::string m_buffer;
+};
+
+void decodeLine(QByteArrayView line, QDate date, Output &output)
 {
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
         return;
-    const QByteArray json = toJson(DecodeMetar(textOf(line), date));
-    std::fwrite(json.constData(), 1, json.size(), stdout);
+    const QString text = textOf(line);
+    appendJson(output.buffer(), DecodeMetar(text, date), observationFacts(text));
+    output.maybeFlush();
 }
 
 } // namespace
@@ -145,22 +231,40 @@ int main(int argc, char *argv[])
         reports.append(arg);
     }
 
+    Output output;
     if (!reports.isEmpty()) {
         for (const QByteArrayView report : reports)
-            decodeLine(report, date);
+            decodeLine(report, date, output);
         return 0;
     }
 
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) {
+    // Standard input in large blocks, split into lines here: memory stays
+    // flat whatever the input's size, and a line may run across blocks.
+    QByteArray pending;
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), stdin);
+        if (got == 0)
+            break;
+        QByteArrayView chunk(block.data(), qsizetype(got));
+        qsizetype from = 0;
+        for (qsizetype nl = chunk.indexOf('\n'); nl >= 0; nl = chunk.indexOf('\n', from)) {
+            if (pending.isEmpty()) {
+                decodeLine(chunk.sliced(from, nl - from), date, output);
+            } else {
+                pending += chunk.sliced(from, nl - from);
+                decodeLine(pending, date, output);
+                pending.clear();
+            }
+            from = nl + 1;
+        }
+        pending += chunk.sliced(from);
+    }
+    if (std::ferror(stdin)) {
+        output.flush();
         std::fputs("cirrolink-decode: cannot read standard input\n", stderr);
         return 1;
     }
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        decodeLine(line, date);
-    }
+    decodeLine(pending, date, output);
     return 0;
 }
