@@ -349,7 +349,10 @@ void FetchCycle::finishAnswer()
     if (content == StationAnswer::Content::Report) {
         m_retries = 0;
         const QDate fetched = m_answer.reportDate().value_or(m_settings.todayUtc());
-        emit reportReady(DecodeMetar(m_answer.reportLine(), fetched), station);
+        const QString line = m_answer.reportLine();
+        emit observationReceived(
+            station, StationObservation{line, m_answer.reportDateTime().value_or(QDateTime()), m_settings.clockUtc()});
+        emit reportReady(DecodeMetar(line, fetched), station);
     } else {
         // Nothing of it is decoded or shown as data; the next cycle asks again.
         reportFailure(notAReport(m_answer, content, stationCode(station)));

@@ -20,6 +20,15 @@ struct MetarReport;
 // A local port from 91 to 100, drawn at random for every connection.
 quint16 drawLocalPort();
 
+// A station's report as it came: the report line, the moment its file says
+// it was observed, and the moment the answer was complete (both UTC).
+struct StationObservation
+{
+    QString reportLine;
+    QDateTime observedUtc;  // invalid when the file's date line does not read
+    QDateTime fetchedUtc;
+};
+
 struct FetchSettings
 {
     ReportServerEndpoint endpoint = ReportServerEndpoint::builtIn();
@@ -32,6 +41,8 @@ struct FetchSettings
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // The day the reports were fetched, in UTC, when the answer does not say.
     std::function<QDate()> todayUtc = [] { return QDateTime::currentDateTimeUtc().date(); };
+    // Now, in UTC: when an answer was complete.
+    std::function<QDateTime()> clockUtc = [] { return QDateTime::currentDateTimeUtc(); };
     // Authorities trusted besides the system's and the endpoint's own, so
     // that tests can trust a throw-away one. Peers are always verified.
     QList<QSslCertificate> extraAuthorities;
@@ -73,6 +84,8 @@ signals:
     void callStarted(const QDateTime &when, int station);
     void requestSent(int station);
     void reportReady(const MetarReport &report, int station);
+    // Sent just before reportReady, with the report as received.
+    void observationReceived(int station, const StationObservation &observation);
     // The fetch of a station gave no report: `failure.retried` tells whether
     // it is tried again or the cycle moved on.
     void fetchFailed(int station, const FetchFailure &failure);

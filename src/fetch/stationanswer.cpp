@@ -1,5 +1,6 @@
 #include "stationanswer.h"
 
+
 #include "windows1252.h"
 
 #include <QDateTime>
@@ -216,13 +217,21 @@ QString StationAnswer::reportLine() const
 
 std::optional<QDate> StationAnswer::reportDate() const
 {
+    if (const auto when = reportDateTime())
+        return when->date();
+    return std::nullopt;
+}
+
+std::optional<QDateTime> StationAnswer::reportDateTime() const
+{
     const QByteArrayView b = body();
     constexpr qsizetype DateLength = 16;  // "2026/12/12 11:00"
     if (b.size() < DateLength)
         return std::nullopt;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(b.first(DateLength)),
-                                                 QStringLiteral("yyyy/MM/dd HH:mm"));
+    QDateTime when = QDateTime::fromString(QString::fromLatin1(b.first(DateLength)),
+                                           QStringLiteral("yyyy/MM/dd HH:mm"));
     if (!when.isValid())
         return std::nullopt;
-    return when.date();
+    when.setTimeSpec(Qt::UTC);
+    return when;
 }

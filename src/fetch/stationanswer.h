@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -56,6 +57,8 @@ public:
     QString reportLine() const;
     // The date of the date line ("2026/12/12 11:00", UTC), when it reads as one.
     std::optional<QDate> reportDate() const;
+    // The whole date line as a UTC moment.
+    std::optional<QDateTime> reportDateTime() const;
 
 private:
     State judge() const;

@@ -107,7 +107,8 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindow(quint16 port, int 
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
     // The start-up bulletin follows the first paint.
-    QTest::qWaitFor([&window] { return !window->startupBulletinPending(); });
+    if (!QTest::qWaitFor([&window] { return !window->startupBulletinPending(); }))
+        qWarning("the start-up bulletin was not written");
     return window;
 }
 

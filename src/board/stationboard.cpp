@@ -1,0 +1,168 @@
+#include "stationboard.h"
+
+#include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString ageText(qint64 seconds)
+{
+    if (seconds < 60)
+        return u"à l'instant"_s;
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return u"il y a %1 min"_s.arg(minutes);
+    const qint64 hours = minutes / 60;
+    if (hours < 24)
+        return u"il y a %1 h %2"_s.arg(hours).arg(minutes % 60, 2, 10, QChar(u'0'));
+    return u"il y a %1 j %2 h"_s.arg(hours / 24).arg(hours % 24);
+}
+
+StationBoard::StationBoard(QList<Station> stations, std::function<QDateTime()> clockUtc, QObject *parent)
+    : QObject(parent)
+    , m_clockUtc(std::move(clockUtc))
+{
+    for (const Station &s : stations) {
+        StationCard card;
+        card.code = s.code;
+        card.name = s.name;
+        m_cards.append(card);
+    }
+}
+
+Freshness StationBoard::freshness(int station) const
+{
+    const StationCard &c = m_cards.at(station);
+    if (c.fileMissing)
+        return Freshness::Mute;
+    if (!c.observation)
+        return Freshness::None;
+    const QDateTime observed = c.observation->observedUtc.isValid() ? c.observation->observedUtc
+                                                                     : c.observation->fetchedUtc;
+    const qint64 age = observed.secsTo(m_clockUtc());
+    if (age > qint64(MuteAfterHours) * 3600)
+        return Freshness::Mute;
+    if (age > qint64(OldAfterMinutes) * 60)
+        return Freshness::Old;
+    return Freshness::Current;
+}
+
+QString StationBoard::ageText(int station) const
+{
+    const StationCard &c = m_cards.at(station);
+    if (!c.observation || !c.observation->observedUtc.isValid())
+        return QString();
+    return ::ageText(c.observation->observedUtc.secsTo(m_clockUtc()));
+}
+
+QString StationBoard::freshnessText(Freshness freshness)
+{
+    switch (freshness) {
+    case Freshness::None: return u"aucun rapport"_s;
+    case Freshness::Current: return u"à jour"_s;
+    case Freshness::Old: return u"ancien"_s;
+    case Freshness::Mute: return u"muet"_s;
+    }
+    return QString();
+}
+
+QString StationBoard::label(int station) const
+{
+    const StationCard &c = m_cards.at(station);
+    return u"%1 (%2)"_s.arg(c.name, c.code);
+}
+
+void StationBoard::raise(int station, BoardAlert::Kind kind, const QString &text)
+{
+    m_cards[station].marked = true;
+    emit alertRaised(BoardAlert{station, kind, text});
+}
+
+void StationBoard::recordObservation(int station, const BoardObservation &observation)
+{
+    StationCard &c = m_cards[station];
+    const bool same = c.observation && c.observation->reportLine == observation.reportLine
+        && c.observation->observedUtc == observation.observedUtc;
+    const std::optional<BoardObservation> previous = c.observation;
+    const ObservationFacts before = c.facts;
+    c.observation = observation;
+    c.lastFetch = FetchOutcome{observation.fetchedUtc, true, QString()};
+    c.fileMissing = false;
+    if (!same)
+        c.facts = observationFacts(observation.reportLine);
+
+    if (previous && !same) {
+        const ObservationFacts &now = c.facts;
+        if (before.colourState != now.colourState && now.colourState != ColourState::None) {
+            raise(station, BoardAlert::Kind::ColourState,
+                  u"%1 : état %2 → %3"_s.arg(label(station), colourStateName(before.colourState),
+                                            colourStateName(now.colourState)));
+        }
+        if (before.flightCategory != now.flightCategory && now.flightCategory != FlightCategory::None) {
+            raise(station, BoardAlert::Kind::FlightCategory,
+                  u"%1 : catégorie %2 → %3"_s.arg(label(station), flightCategoryName(before.flightCategory),
+                                                 flightCategoryName(now.flightCategory)));
+        }
+        if (before.qnhHpa && now.qnhHpa && std::abs(*now.qnhHpa - *before.qnhHpa) >= QnhAlertHpa) {
+            raise(station, BoardAlert::Kind::Qnh,
+                  u"%1 : QNH %2 → %3 hPa"_s.arg(label(station)).arg(*before.qnhHpa).arg(*now.qnhHpa));
+        }
+    }
+    // A new report starts the watch on its age afresh.
+    c.alertedFreshness = freshness(station) == Freshness::Current ? Freshness::Current : c.alertedFreshness;
+    checkFreshness(station);
+    emit changed();
+}
+
+void StationBoard::recordFailure(int station, const QDateTime &whenUtc, const QString &reason, bool fileMissing)
+{
+    StationCard &c = m_cards[station];
+    c.lastFetch = FetchOutcome{whenUtc, false, reason};
+    c.fileMissing = fileMissing;
+    checkFreshness(station);
+    emit changed();
+}
+
+void StationBoard::checkFreshness(int station)
+{
+    StationCard &c = m_cards[station];
+    const Freshness now = freshness(station);
+    if (now == c.alertedFreshness)
+        return;
+    // Only a turn for the worse alerts; a station that had no report yet and
+    // comes in old is said so once too.
+    if (now == Freshness::Old && c.alertedFreshness != Freshness::Mute)
+        raise(station, BoardAlert::Kind::TurnedOld, u"%1 : rapport ancien"_s.arg(label(station)));
+    else if (now == Freshness::Mute)
+        raise(station, BoardAlert::Kind::TurnedMute, u"%1 : station muette"_s.arg(label(station)));
+    c.alertedFreshness = now;
+}
+
+void StationBoard::refresh()
+{
+    for (int station = 0; station < count(); ++station)
+        checkFreshness(station);
+    emit changed();
+}
+
+void StationBoard::acknowledge()
+{
+    bool any = false;
+    for (StationCard &c : m_cards) {
+        any = any || c.marked;
+        c.marked = false;
+    }
+    if (any)
+        emit changed();
+}
+
+ColourState StationBoard::worstState() const
+{
+    ColourState worst = ColourState::None;
+    for (const StationCard &c : m_cards) {
+        if (!c.observation || c.facts.colourState == ColourState::None)
+            continue;
+        if (worst == ColourState::None || colourStateRank(c.facts.colourState) < colourStateRank(worst))
+            worst = c.facts.colourState;
+    }
+    return worst;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "observationfacts.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// How current a station's last report is.
+enum class Freshness {
+    None,     // no report yet
+    Current,
+    Old,      // "ancien": older than 90 minutes
+    Mute,     // "muet": older than 24 hours, or its file is missing
+};
+
+struct BoardObservation
+{
+    QString reportLine;
+    QDateTime observedUtc;  // invalid when unknown
+    QDateTime fetchedUtc;
+};
+
+struct FetchOutcome
+{
+    QDateTime whenUtc;
+    bool succeeded = false;
+    QString reason;  // French, when it failed
+};
+
+struct BoardAlert
+{
+    enum class Kind { ColourState, FlightCategory, Qnh, TurnedOld, TurnedMute };
+    int station = -1;
+    Kind kind = Kind::ColourState;
+    QString text;  // French, names the station and the change
+};
+
+struct StationCard
+{
+    QString code;
+    QString name;
+    std::optional<BoardObservation> observation;
+    ObservationFacts facts;
+    std::optional<FetchOutcome> lastFetch;
+    bool fileMissing = false;
+    bool marked = false;  // an alert not yet seen on the board
+    Freshness alertedFreshness = Freshness::None;
+};
+
+// The board's model: the last good report of each station, its age and
+// freshness by an injected clock, the outcome of its last fetch, and the
+// alerts its changes raise. No widget: the board window only draws it.
+class StationBoard : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int OldAfterMinutes = 90;
+    static constexpr int MuteAfterHours = 24;
+    static constexpr int QnhAlertHpa = 3;
+
+    struct Station
+    {
+        QString code;
+        QString name;
+    };
+
+    StationBoard(QList<Station> stations, std::function<QDateTime()> clockUtc, QObject *parent = nullptr);
+
+    int count() const { return int(m_cards.size()); }
+    const StationCard &card(int station) const { return m_cards.at(station); }
+    QDateTime nowUtc() const { return m_clockUtc(); }
+
+    Freshness freshness(int station) const;
+    // "il y a 1 h 12", "il y a 5 min", "il y a 2 j 3 h", "à l'instant"; empty without a report.
+    QString ageText(int station) const;
+
+    // A good answer's report. Raises an alert for each change from the
+    // station's previous report; the same report again raises none.
+    void recordObservation(int station, const BoardObservation &observation);
+    // A fetch that gave no report; `fileMissing` when the server has no file.
+    void recordFailure(int station, const QDateTime &whenUtc, const QString &reason, bool fileMissing);
+    // Looks at the ages again (the window calls it every minute): a station
+    // that turned "ancien" or "muet" since raises its alert once.
+    void refresh();
+    // The board has been looked at: the marks go.
+    void acknowledge();
+
+    // The worst colour state among the stations that have one.
+    ColourState worstState() const;
+
+    static QString freshnessText(Freshness freshness);
+
+signals:
+    void changed();
+    void alertRaised(const BoardAlert &alert);
+
+private:
+    void raise(int station, BoardAlert::Kind kind, const QString &text);
+    void checkFreshness(int station);
+    QString label(int station) const;
+
+    QList<StationCard> m_cards;
+    std::function<QDateTime()> m_clockUtc;
+};
+
+// "il y a 1 h 12" for an age in seconds.
+QString ageText(qint64 seconds);

@@ -1,0 +1,199 @@
+#include "stationboard.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+
+QList<StationBoard::Station> threeStations()
+{
+    return {{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}};
+}
+
+BoardObservation observed(const QString &line, const QDateTime &when)
+{
+    return BoardObservation{line, when, when.addSecs(300)};
+}
+
+const QString Clear = u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s;
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoardAlert::Kind)
+
+class TestStationBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ageText_data();
+    void ageText();
+    void freshnessThresholds_data();
+    void freshnessThresholds();
+    void missingFileIsMute();
+    void alertRules_data();
+    void alertRules();
+    void turningOldAndMuteAlertsOnce();
+    void marksStayUntilLookedAt();
+    void worstState();
+};
+
+void TestStationBoard::ageText_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("just now") << qint64(59) << u"à l'instant"_s;
+    QTest::newRow("minutes") << qint64(5 * 60 + 59) << u"il y a 5 min"_s;
+    QTest::newRow("an hour and minutes") << qint64(72 * 60) << u"il y a 1 h 12"_s;
+    QTest::newRow("minutes padded") << qint64(125 * 60) << u"il y a 2 h 05"_s;
+    QTest::newRow("days") << qint64((2 * 24 + 3) * 3600 + 59) << u"il y a 2 j 3 h"_s;
+    QTest::newRow("a clock behind the report") << qint64(-600) << u"à l'instant"_s;
+}
+
+void TestStationBoard::ageText()
+{
+    QFETCH(qint64, seconds);
+    QTEST(::ageText(seconds), "text");
+}
+
+void TestStationBoard::freshnessThresholds_data()
+{
+    QTest::addColumn<int>("ageMinutes");
+    QTest::addColumn<Freshness>("freshness");
+    QTest::newRow("new") << 0 << Freshness::Current;
+    QTest::newRow("90 min") << 90 << Freshness::Current;
+    QTest::newRow("91 min") << 91 << Freshness::Old;
+    QTest::newRow("24 h") << 24 * 60 << Freshness::Old;
+    QTest::newRow("24 h 1 min") << 24 * 60 + 1 << Freshness::Mute;
+    QTest::newRow("two months") << 61 * 24 * 60 << Freshness::Mute;
+}
+
+void TestStationBoard::freshnessThresholds()
+{
+    QFETCH(int, ageMinutes);
+    QDateTime now = Noon;
+    StationBoard board(threeStations(), [&now] { return now; });
+    QCOMPARE(board.freshness(0), Freshness::None);
+    board.recordObservation(0, observed(Clear, Noon));
+    now = Noon.addSecs(qint64(ageMinutes) * 60);
+    QTEST(board.freshness(0), "freshness");
+    QCOMPARE(board.ageText(0), ::ageText(qint64(ageMinutes) * 60));
+}
+
+void TestStationBoard::missingFileIsMute()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordFailure(1, Noon, u"fichier absent (statut 404)"_s, true);
+    QCOMPARE(board.freshness(1), Freshness::Mute);
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Frescaty (LFSF) : station muette"_s);
+    QCOMPARE(board.card(1).lastFetch->succeeded, false);
+    QCOMPARE(board.card(1).lastFetch->reason, u"fichier absent (statut 404)"_s);
+
+    // Its file back with a fresh report: current again.
+    board.recordObservation(1, observed(Clear, Noon));
+    QCOMPARE(board.freshness(1), Freshness::Current);
+    QVERIFY(board.card(1).lastFetch->succeeded);
+}
+
+void TestStationBoard::alertRules_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("alerts");
+
+    QTest::newRow("unchanged report") << Clear << Clear << QStringList();
+    QTest::newRow("a new report, nothing that counts changed")
+        << Clear << u"LFSN 121130Z 25012KT 9999 FEW045 09/03 Q1016"_s << QStringList();
+    QTest::newRow("colour state only")
+        << Clear << u"LFSN 121130Z 24010KT 9999 SCT020 08/03 Q1015"_s
+        << QStringList{u"Nancy (LFSN) : état BLU → WHT"_s};
+    QTest::newRow("flight category only")
+        << Clear << u"LFSN 121130Z 24010KT 9999 BKN030 08/03 Q1015"_s
+        << QStringList{u"Nancy (LFSN) : catégorie VFR → MVFR"_s};
+    QTest::newRow("QNH down 3") << Clear << u"LFSN 121130Z 24010KT 9999 FEW040 08/03 Q1012"_s
+                                << QStringList{u"Nancy (LFSN) : QNH 1015 → 1012 hPa"_s};
+    QTest::newRow("QNH up 2 is not enough")
+        << Clear << u"LFSN 121130Z 24010KT 9999 FEW040 08/03 Q1017"_s << QStringList();
+    QTest::newRow("state and category together")
+        << Clear << u"LFSN 121130Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s
+        << QStringList{u"Nancy (LFSN) : état BLU → RED"_s, u"Nancy (LFSN) : catégorie VFR → LIFR"_s};
+}
+
+void TestStationBoard::alertRules()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    StationBoard board(threeStations(), [] { return Noon; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordObservation(0, observed(before, Noon.addSecs(-1800)));
+    QCOMPARE(alerts.size(), 0);  // a first report is no change
+    board.recordObservation(0, observed(after, after == before ? Noon.addSecs(-1800) : Noon));
+    QStringList texts;
+    for (const QList<QVariant> &a : alerts)
+        texts.append(a[0].value<BoardAlert>().text);
+    QTEST(texts, "alerts");
+    QCOMPARE(board.card(0).marked, !texts.isEmpty());
+}
+
+void TestStationBoard::turningOldAndMuteAlertsOnce()
+{
+    QDateTime now = Noon;
+    StationBoard board(threeStations(), [&now] { return now; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordObservation(2, observed(Clear, Noon));
+
+    now = Noon.addSecs(91 * 60);
+    board.refresh();
+    board.refresh();
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts[0][0].value<BoardAlert>().kind, BoardAlert::Kind::TurnedOld);
+    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Ochey (LFSO) : rapport ancien"_s);
+
+    now = Noon.addSecs(25 * 3600);
+    board.refresh();
+    board.refresh();
+    QCOMPARE(alerts.size(), 2);
+    QCOMPARE(alerts[1][0].value<BoardAlert>().kind, BoardAlert::Kind::TurnedMute);
+
+    // A fresh report, then old again: a new alert.
+    board.recordObservation(2, observed(Clear, now));
+    now = now.addSecs(91 * 60);
+    board.refresh();
+    QCOMPARE(alerts.size(), 3);
+    QCOMPARE(alerts[2][0].value<BoardAlert>().kind, BoardAlert::Kind::TurnedOld);
+}
+
+void TestStationBoard::marksStayUntilLookedAt()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    board.recordObservation(0, observed(Clear, Noon.addSecs(-600)));
+    board.recordObservation(0, observed(u"LFSN 121130Z 24010KT 9999 BKN020 08/03 Q1015"_s, Noon));
+    QVERIFY(board.card(0).marked);
+    board.refresh();
+    QVERIFY(board.card(0).marked);
+    QSignalSpy changed(&board, &StationBoard::changed);
+    board.acknowledge();
+    QVERIFY(!board.card(0).marked);
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestStationBoard::worstState()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    QCOMPARE(board.worstState(), ColourState::None);
+    board.recordObservation(0, observed(Clear, Noon));
+    QCOMPARE(board.worstState(), ColourState::Blu);
+    board.recordObservation(2, observed(u"LFSO 121100Z 00000KT 1400 BR OVC004 04/04 Q1021"_s, Noon));
+    QCOMPARE(board.worstState(), ColourState::Amb);
+    board.recordObservation(1, observed(u"LFSF 121100Z 00000KT 4000 BR BKN010 04/04 Q1021"_s, Noon));
+    QCOMPARE(board.worstState(), ColourState::Amb);
+}
+
+QTEST_GUILESS_MAIN(TestStationBoard)
+#include "tst_stationboard.moc"
