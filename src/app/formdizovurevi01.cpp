@@ -1,6 +1,7 @@
 #include "formdizovurevi01.h"
 
 #include "aboutwindow.h"
+#include "boardwindow.h"
 #include "bulletinfile.h"
 #include "desktoplook.h"
 #include "bulletinpage.h"
@@ -8,6 +9,7 @@
 #include "metarreport.h"
 #include "noticebar.h"
 #include "panelentries.h"
+#include "stationboard.h"
 #include "stationvariables.h"
 #include "twips.h"
 
@@ -26,9 +28,13 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QKeySequence>
+#include <QPainter>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QDir>
 #include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -120,6 +126,9 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setFont(DesktopLook::windowFont(qreal(m_dpi) / screenDpi));
     buildControls();
     buildMenus();
+    m_board = new StationBoard({{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}},
+                               m_options.fetch.clockUtc, this);
+    m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, this);
     wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
@@ -238,7 +247,20 @@ void FormDizovUrevi01::wireFetchCycle()
         m_notice->clearNotice(fetchNotice(station));
         presentReport(report, station);
     });
+    connect(m_cycle, &FetchCycle::observationReceived, this,
+            [this](int station, const StationObservation &o) {
+                m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+            });
+    connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
+        if (m_tray)
+            m_tray->showMessage(AppName, alert.text, QSystemTrayIcon::Warning);
+    });
+    connect(m_board, &StationBoard::changed, this, &FormDizovUrevi01::showTrayState);
     connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
+        if (!failure.retried) {
+            m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                                   failure.kind == FetchFailure::Kind::NotFound);
+        }
         // Nothing of the answer is shown as data: the sign says why, in
         // French; the system's own words go to the tool tip only.
         m_notice->setNotice(fetchNotice(station),
@@ -281,6 +303,10 @@ void FormDizovUrevi01::buildMenus()
     fenetre_html->setCheckable(true);
     // The pane's visibility, not the check mark, decides what a click does.
     connect(fenetre_html, &QAction::triggered, this, [this] { toggleHtmlPane(); });
+    tableau = options->addAction(u"&Tableau des stations"_s);
+    tableau->setObjectName(u"tableau"_s);
+    tableau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(tableau, &QAction::triggered, this, &FormDizovUrevi01::showBoard);
 
     aide = menuBar()->addAction(QStringLiteral("&?"));
     aide->setObjectName(QStringLiteral("aide"));
@@ -310,12 +336,60 @@ void FormDizovUrevi01::writeStartupBulletin()
         WriteHtmlPage(SelectedStation);
 }
 
+void FormDizovUrevi01::afterFirstPaint()
+{
+    writeStartupBulletin();
+    // The tray, where the desktop has one, shows the worst state of the
+    // stations; without one the board lists the alerts alone.
+    if (!m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(windowIcon(), this);
+        m_tray->setObjectName(u"tray"_s);
+        connect(m_tray, &QSystemTrayIcon::activated, this, &FormDizovUrevi01::showBoard);
+        showTrayState();
+        m_tray->show();
+    }
+}
+
+void FormDizovUrevi01::showTrayState()
+{
+    if (!m_tray)
+        return;
+    const ColourState worst = m_board->worstState();
+    const QString name = colourStateName(worst);
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
+        if (worst != ColourState::None) {
+            painter.setPen(QPen(Qt::black, 1.5));
+            painter.setBrush(BoardWindow::colourOfState(name));
+            painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
+        }
+    }
+    m_tray->setIcon(QIcon(pixmap));
+    m_tray->setToolTip(name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name));
+}
+
+void FormDizovUrevi01::showBoard()
+{
+    if (!m_boardWindow) {
+        m_boardWindow = new BoardWindow(m_board, this);
+        m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_boardWindow->setFont(font());
+    }
+    m_boardWindow->show();
+    m_boardWindow->raise();
+    m_boardWindow->activateWindow();
+}
+
 bool FormDizovUrevi01::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
     if (m_startupBulletinPending) {
         if (event->type() == QEvent::Paint) {
-            QMetaObject::invokeMethod(this, &FormDizovUrevi01::writeStartupBulletin, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &FormDizovUrevi01::afterFirstPaint, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Show) {
             // A window shown minimised may not be painted for a long while.
             QTimer::singleShot(StartupBulletinLatestMs, this, &FormDizovUrevi01::writeStartupBulletin);

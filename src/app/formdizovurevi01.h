@@ -23,6 +23,7 @@
 #include <functional>
 
 class AboutWindow;
+class BoardWindow;
 class NoticeBar;
 class QAction;
 class QButtonGroup;
@@ -33,6 +34,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSystemTrayIcon;
+class StationBoard;
 struct MetarReport;
 
 struct WindowOptions
@@ -72,6 +75,11 @@ public:
 
     const StationResults &stationResults() const { return m_results; }
 
+    // The station board's model, fed by every fetch.
+    StationBoard *stationBoard() const { return m_board; }
+    // Opens the board window, or brings it forward.
+    void showBoard();
+
     // The outer height in twips: the whole window as far as the platform
     // reports its frame.
     int outerHeightTwips() const;
@@ -93,6 +101,8 @@ private:
     QRect twipRect(int left, int top, int width, int height) const;
     void startOrStop();
     void wireFetchCycle();
+    void afterFirstPaint();
+    void showTrayState();
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -120,5 +130,9 @@ private:
     FetchCycle *m_cycle = nullptr;
     QAction *fenetre_html = nullptr;
     QAction *aide = nullptr;
+    QAction *tableau = nullptr;
+    StationBoard *m_board = nullptr;
+    QPointer<BoardWindow> m_boardWindow;
+    QSystemTrayIcon *m_tray = nullptr;
     NoticeBar *m_notice = nullptr;
 };

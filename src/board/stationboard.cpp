@@ -74,6 +74,10 @@ QString StationBoard::label(int station) const
 void StationBoard::raise(int station, BoardAlert::Kind kind, const QString &text)
 {
     m_cards[station].marked = true;
+    m_recent.prepend(m_clockUtc().toString(u"HH:mm"_s) + u" UTC — "_s + text);
+    constexpr int Kept = 20;
+    if (m_recent.size() > Kept)
+        m_recent.resize(Kept);
     emit alertRaised(BoardAlert{station, kind, text});
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -91,6 +92,10 @@ public:
     // The board has been looked at: the marks go.
     void acknowledge();
 
+    // The latest alerts, newest first, each with its time: what the board
+    // lists where the desktop shows no notification.
+    const QStringList &recentAlerts() const { return m_recent; }
+
     // The worst colour state among the stations that have one.
     ColourState worstState() const;
 
@@ -107,6 +112,7 @@ private:
 
     QList<StationCard> m_cards;
     std::function<QDateTime()> m_clockUtc;
+    QStringList m_recent;
 };
 
 // "il y a 1 h 12" for an age in seconds.

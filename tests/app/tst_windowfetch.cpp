@@ -1,12 +1,16 @@
+#include "boardwindow.h"
 #include "formdizovurevi01.h"
+#include "stationboard.h"
 #include "noticebar.h"
 #include "stationvariables.h"
 #include "testsupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -72,6 +76,7 @@ private slots:
     void serverTextIsNeverMarkup_data();
     void serverTextIsNeverMarkup();
     void endToEndWithTheStandInProcess();
+    void boardFillsItsCardsAndSaysWhichIsMute();
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
@@ -110,6 +115,39 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindow(quint16 port, int 
     if (!QTest::qWaitFor([&window] { return !window->startupBulletinPending(); }))
         qWarning("the start-up bulletin was not written");
     return window;
+}
+
+void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
+{
+    // Frescaty's file is two days old: its station is mute, whatever its report says.
+    QVERIFY(TestSupport::writeWholeFile(
+        QDir(m_stations->path()).filePath(u"LFSF.TXT"_s),
+        "2026/12/10 11:00\nLFSF 101100Z AUTO 23012KT 9999 FEW040 07/06 Q1012\n"));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindow(server->port());
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *board = window->findChild<BoardWindow *>();
+    QVERIFY(board);
+    QVERIFY(board->isVisible());
+    QCOMPARE(board->windowTitle(), u"Tableau des stations"_s);
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(window->stationBoard()->card(2).observation.has_value());
+
+    const auto label = [board](int card, const char *name) {
+        return board->findChild<QGroupBox *>(u"card%1"_s.arg(card))->findChild<QLabel *>(QLatin1StringView(name));
+    };
+    QCOMPARE(label(0, "age")->text(), u"il y a 2 h 05 — ancien"_s);
+    QCOMPARE(label(1, "age")->text(), u"il y a 2 j 2 h — muet"_s);
+    QCOMPARE(label(2, "age")->text(), u"il y a 2 h 05 — ancien"_s);
+    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11:00 UTC, 12/12/2026 12:00 à Nancy"_s);
+    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13:05 UTC, réussi"_s);
+    QCOMPARE(label(0, "state")->text(), u"BLU"_s);
+    QCOMPARE(label(0, "category")->text(), u"VFR"_s);
+    QCOMPARE(label(2, "state")->text(), u"AMB"_s);
+    QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
+    QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
+    QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
+    QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
 }
 
 void TestWindowFetch::startFetchesShowsAndStops()

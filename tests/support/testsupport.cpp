@@ -77,6 +77,7 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
     options.fetch.answerTimeoutMs = 5000;
     options.fetch.clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(14, 5, 33)); };
     options.fetch.todayUtc = [] { return QDate(2026, 12, 12); };
+    options.fetch.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC); };
     return options;
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QTimer;
+class StationBoard;
+
+// "Tableau des stations": one card per station, drawn from the board's model
+// and drawn again when it changes and every minute, so that ages stay true.
+class BoardWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BoardWindow(StationBoard *board, QWidget *parent = nullptr);
+
+    // Colours of the badges, as a person expects them.
+    static QColor colourOfState(const QString &state);
+    static QColor colourOfCategory(const QString &category);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Card
+    {
+        QGroupBox *box = nullptr;
+        QLabel *observed = nullptr;
+        QLabel *age = nullptr;
+        QLabel *lastFetch = nullptr;
+        QLabel *state = nullptr;
+        QLabel *category = nullptr;
+        QLabel *reportedColour = nullptr;
+        QLabel *visibility = nullptr;
+        QLabel *clouds = nullptr;
+        QLabel *wind = nullptr;
+        QLabel *temperature = nullptr;
+        QLabel *weather = nullptr;
+        QLabel *trend = nullptr;
+        QLabel *raw = nullptr;
+    };
+
+    Card makeCard(int station);
+    void redraw();
+    void redrawCard(int station);
+    void fitHeight();
+
+    StationBoard *m_board;
+    QList<Card> m_cards;
+    QLabel *m_alerts = nullptr;
+    QTimer *m_minute = nullptr;
+};
