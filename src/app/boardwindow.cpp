@@ -214,7 +214,9 @@ void BoardWindow::redrawCard(int station)
     c.clouds->setText(u"base "_s + feetAndMetres(f.cloudBaseFeet) + u", plafond "_s + feetAndMetres(f.ceilingFeet));
 
     QString wind = u"—"_s;
-    if (f.wind.speedKt) {
+    if (f.wind.speedKt == 0) {
+        wind = u"calme"_s;
+    } else if (f.wind.speedKt) {
         wind = f.wind.variable ? u"variable"_s
             : f.wind.direction ? QString::number(*f.wind.direction) + u"°"_s
                                : QString();

@@ -377,7 +377,8 @@ void FormDizovUrevi01::showBoard()
     if (!m_boardWindow) {
         m_boardWindow = new BoardWindow(m_board, this);
         m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
-        m_boardWindow->setFont(font());
+        // The board has no twip layout to fit: it reads in the desktop's own font.
+        m_boardWindow->setFont(QApplication::font());
     }
     m_boardWindow->show();
     m_boardWindow->raise();

@@ -1,5 +1,4 @@
 #include "boardwindow.h"
-#include "desktoplook.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
 #include "testsupport.h"
@@ -82,7 +81,9 @@ void TestBoardWindow::everyTextIsWhole()
     QFETCH(qreal, scale);
     auto board = filledBoard();
     BoardWindow window(board.get());
-    window.setFont(DesktopLook::windowFont(scale));
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    window.setFont(font);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

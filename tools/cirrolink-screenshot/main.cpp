@@ -1,7 +1,8 @@
 // cirrolink-screenshot: runs one real cycle of the window against the local
 // stand-in server serving the sample stations, Frescaty's file left out so
 // that its sign shows, with the preview pane open, and saves the window.
-//   cirrolink-screenshot OUTPUT.png
+// With a second file, the station board opened after the cycle is saved too.
+//   cirrolink-screenshot OUTPUT.png [BOARD.png]
 
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
@@ -22,8 +23,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     DesktopLook::apply(app);
-    if (argc != 2) {
-        std::fputs("Usage: cirrolink-screenshot OUTPUT.png\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png]\n", stderr);
         return 2;
     }
     QTemporaryDir stations;
@@ -70,6 +71,17 @@ int main(int argc, char *argv[])
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cirrolink-screenshot: cannot write %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 3) {
+        window.findChild<QAction *>(QStringLiteral("tableau"))->trigger();
+        settle.restart();
+        while (settle.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QWidget *board = window.findChild<QWidget *>(QStringLiteral("BoardWindow"));
+        if (!board || !board->grab().save(QString::fromLocal8Bit(argv[2]))) {
+            std::fprintf(stderr, "cirrolink-screenshot: cannot write %s\n", argv[2]);
+            return 1;
+        }
     }
     return 0;
 }
