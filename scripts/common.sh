@@ -6,7 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libssl3 libbenchmark-dev
-          xvfb xauth ca-certificates openssl fonts-liberation qt6-translations-l10n)
+          xvfb xauth ca-certificates openssl fonts-liberation qt6-translations-l10n
+          libqt6sql6-sqlite)
 
 install_missing() {
     local missing=()
