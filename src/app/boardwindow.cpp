@@ -1,9 +1,15 @@
 #include "boardwindow.h"
 
+#include "historystripview.h"
 #include "legaltime.h"
+#include "observationstore.h"
 #include "stationboard.h"
 
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,9 +135,15 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     c.raw->setWordWrap(true);
     c.raw->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    c.history = new HistoryStripView(c.box);
+    c.exportButton = new QPushButton(u"Exporter…"_s, c.box);
+    c.exportButton->setObjectName(u"export"_s);
+    c.exportButton->setEnabled(false);
+    connect(c.exportButton, &QPushButton::clicked, this, [this, station] { exportStation(station); });
+
     int row = 0;
     grid->addLayout(badges, row++, 0, 1, 2);
-    const auto add = [&](const QString &caption, QLabel *value) {
+    const auto add = [&](const QString &caption, QWidget *value) {
         auto *name = new QLabel(caption, c.box);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(name, row, 0);
@@ -146,6 +158,9 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"Temps présent :"_s, c.weather);
     add(u"Tendance :"_s, c.trend);
     add(u"Rapport :"_s, c.raw);
+    add(u"48 h :"_s, c.history);
+    c.history->setToolTip(QString());
+    grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
     return c;
 }
 
@@ -160,10 +175,49 @@ void BoardWindow::redraw()
     QMetaObject::invokeMethod(this, &BoardWindow::fitHeight, Qt::QueuedConnection);
 }
 
+void BoardWindow::setHistory(ObservationStore *store)
+{
+    m_store = store;
+    redraw();
+}
+
+void BoardWindow::exportStation(int station)
+{
+    if (!m_store)
+        return;
+    const QString code = m_board->card(station).code;
+    const QString suggested = u"%1-observations.csv"_s.arg(code);
+    const QString path = chooseFile ? chooseFile(suggested)
+                                    : QFileDialog::getSaveFileName(this, u"Exporter les observations de %1"_s.arg(code),
+                                                                   suggested, u"CSV (*.csv)"_s);
+    if (path.isEmpty())
+        return;
+    // Written whole or not at all.
+    QSaveFile file(path);
+    const QByteArray csv = observationsCsv(m_store->all(code));
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        const QString text = u"Export non enregistré : %1 (%2)"_s.arg(path, file.errorString());
+        if (chooseFile)
+            qWarning().noquote() << text;
+        else
+            QMessageBox::warning(this, windowTitle(), text);
+    }
+}
+
 void BoardWindow::redrawCard(int station)
 {
     const Card &c = m_cards[station];
     const StationCard &model = m_board->card(station);
+    c.exportButton->setEnabled(m_store != nullptr);
+    if (m_store) {
+        const QDateTime now = m_board->nowUtc();
+        QList<std::pair<QDateTime, QString>> kept;
+        for (const StoredObservation &o : m_store->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
+            kept.append({o.observedUtc, o.report});
+        c.history->setHours(HistoryStrip::hours(kept, now));
+    } else {
+        c.history->setHours(HistoryStrip::hours({}, m_board->nowUtc()));
+    }
     const ObservationFacts &f = model.facts;
     const Freshness freshness = m_board->freshness(station);
 

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
 class QTimer;
+class HistoryStripView;
+class ObservationStore;
+class QPushButton;
 class StationBoard;
 
 // "Tableau des stations": one card per station, drawn from the board's model
@@ -16,6 +22,13 @@ class BoardWindow : public QWidget
 
 public:
     explicit BoardWindow(StationBoard *board, QWidget *parent = nullptr);
+
+    // Where the last 48 hours and the exports come from; null: none kept.
+    void setHistory(ObservationStore *store);
+    // Asks for a file, then writes the station's kept observations into it.
+    // `chooseFile` stands in for the dialog in tests.
+    void exportStation(int station);
+    std::function<QString(const QString &suggested)> chooseFile;
 
     // Colours of the badges, as a person expects them.
     static QColor colourOfState(const QString &state);
@@ -43,6 +56,8 @@ private:
         QLabel *weather = nullptr;
         QLabel *trend = nullptr;
         QLabel *raw = nullptr;
+        HistoryStripView *history = nullptr;
+        QPushButton *exportButton = nullptr;
     };
 
     Card makeCard(int station);
@@ -51,6 +66,7 @@ private:
     void fitHeight();
 
     StationBoard *m_board;
+    ObservationStore *m_store = nullptr;
     QList<Card> m_cards;
     QLabel *m_alerts = nullptr;
     QTimer *m_minute = nullptr;

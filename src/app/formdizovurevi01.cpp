@@ -8,6 +8,7 @@
 #include "fetchfailure.h"
 #include "metarreport.h"
 #include "noticebar.h"
+#include "observationstore.h"
 #include "panelentries.h"
 #include "stationboard.h"
 #include "stationvariables.h"
@@ -40,6 +41,7 @@ namespace {
 
 const QString AppName = QStringLiteral("Cirrolink");
 const QString BulletinNotice = QStringLiteral("bulletin");
+const QString StoreNotice = QStringLiteral("store");
 
 QString fetchNotice(int station)
 {
@@ -249,6 +251,7 @@ void FormDizovUrevi01::wireFetchCycle()
     });
     connect(m_cycle, &FetchCycle::observationReceived, this,
             [this](int station, const StationObservation &o) {
+                keepObservation(station, o);
                 m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
             });
     connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
@@ -339,6 +342,7 @@ void FormDizovUrevi01::writeStartupBulletin()
 void FormDizovUrevi01::afterFirstPaint()
 {
     writeStartupBulletin();
+    openStore();
     // The tray, where the desktop has one, shows the worst state of the
     // stations; without one the board lists the alerts alone.
     if (!m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -348,6 +352,55 @@ void FormDizovUrevi01::afterFirstPaint()
         showTrayState();
         m_tray->show();
     }
+}
+
+ObservationStore *FormDizovUrevi01::observationStore() const
+{
+    return m_store && m_store->isOpen() ? m_store.get() : nullptr;
+}
+
+void FormDizovUrevi01::openStore()
+{
+    if (m_store || m_options.storeFolder.isEmpty())
+        return;
+    m_store = std::make_unique<ObservationStore>(m_options.storeFolder);
+    QString message;
+    const bool opened = m_store->open(&message);
+    if (!message.isEmpty()) {
+        // Without a history the program polls on; the sign says what is lost.
+        m_notice->setNotice(StoreNotice, message);
+        qWarning().noquote() << message;
+    }
+    if (!opened)
+        return;
+    // Reopened, the board shows at once what was last known of each station.
+    for (int station = 0; station < m_board->count(); ++station) {
+        if (m_board->card(station).observation)
+            continue;
+        if (const auto last = m_store->latest(m_board->card(station).code))
+            m_board->recordObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc});
+    }
+}
+
+void FormDizovUrevi01::keepObservation(int station, const StationObservation &o)
+{
+    openStore();  // a fetch before the first paint still keeps its report
+    if (!observationStore())
+        return;
+    const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
+    QString error;
+    if (m_store->store(StoredObservation{stationCode(station), observed, o.fetchedUtc, o.reportLine}, &error)) {
+        // A write that works again clears its own sign, not the one that
+        // says a broken history was moved aside.
+        if (m_storeWriteFailed)
+            m_notice->clearNotice(StoreNotice);
+        m_storeWriteFailed = false;
+        return;
+    }
+    m_storeWriteFailed = true;
+    const QString text = u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
+    m_notice->setNotice(StoreNotice, text);
+    qWarning().noquote() << text;
 }
 
 void FormDizovUrevi01::showTrayState()
@@ -376,6 +429,7 @@ void FormDizovUrevi01::showBoard()
 {
     if (!m_boardWindow) {
         m_boardWindow = new BoardWindow(m_board, this);
+        m_boardWindow->setHistory(observationStore());
         m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The board has no twip layout to fit: it reads in the desktop's own font.
         m_boardWindow->setFont(QApplication::font());

@@ -21,10 +21,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class AboutWindow;
 class BoardWindow;
 class NoticeBar;
+class ObservationStore;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -48,6 +50,8 @@ struct WindowOptions
     FetchSettings fetch;
     // Dots per inch the twips and the font are converted at; 0: the screen's.
     int dpi = 0;
+    // Folder of the history of observations; empty: no history is kept.
+    QString storeFolder;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -79,6 +83,9 @@ public:
     StationBoard *stationBoard() const { return m_board; }
     // Opens the board window, or brings it forward.
     void showBoard();
+    // The history of observations, once opened after the first paint; null
+    // when none is kept or it could not be opened.
+    ObservationStore *observationStore() const;
 
     // The outer height in twips: the whole window as far as the platform
     // reports its frame.
@@ -103,6 +110,8 @@ private:
     void wireFetchCycle();
     void afterFirstPaint();
     void showTrayState();
+    void openStore();
+    void keepObservation(int station, const StationObservation &observation);
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -134,5 +143,7 @@ private:
     StationBoard *m_board = nullptr;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<ObservationStore> m_store;
+    bool m_storeWriteFailed = false;
     NoticeBar *m_notice = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
+#include "observationstore.h"
 
 #include <QApplication>
 
@@ -14,7 +15,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cirrolink"));
     DesktopLook::apply(app);
-    FormDizovUrevi01 window;
+    WindowOptions options;
+    options.storeFolder = ObservationStore::defaultFolder();
+    FormDizovUrevi01 window(options);
     window.show();
     return app.exec();
 }

@@ -350,8 +350,11 @@ void FetchCycle::finishAnswer()
         m_retries = 0;
         const QDate fetched = m_answer.reportDate().value_or(m_settings.todayUtc());
         const QString line = m_answer.reportLine();
+        QString bare = line;  // the line, without its line end
+        while (bare.endsWith(u'\n') || bare.endsWith(u'\r'))
+            bare.chop(1);
         emit observationReceived(
-            station, StationObservation{line, m_answer.reportDateTime().value_or(QDateTime()), m_settings.clockUtc()});
+            station, StationObservation{bare, m_answer.reportDateTime().value_or(QDateTime()), m_settings.clockUtc()});
         emit reportReady(DecodeMetar(line, fetched), station);
     } else {
         // Nothing of it is decoded or shown as data; the next cycle asks again.

@@ -1,7 +1,9 @@
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
+#include "historystripview.h"
 #include "noticebar.h"
+#include "observationstore.h"
 #include "stationvariables.h"
 #include "testsupport.h"
 
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -77,6 +80,10 @@ private slots:
     void serverTextIsNeverMarkup();
     void endToEndWithTheStandInProcess();
     void boardFillsItsCardsAndSaysWhichIsMute();
+    void everyReportIsKeptOnce();
+    void reopenedBoardShowsTheKeptReports();
+    void unusableHistoryIsSignedAndPollingGoesOn();
+    void exportWritesTheStationsObservations();
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
@@ -148,6 +155,112 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
     QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
     QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
+}
+
+void TestWindowFetch::everyReportIsKeptOnce()
+{
+    auto server = TestSupport::startStandIn(m_stations->path());
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"history"_s);
+    FormDizovUrevi01 window(options);
+    window.show();
+    QTRY_VERIFY(window.observationStore());
+    auto *start = child<QPushButton>(&window, "Command1");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_COMPARE(window.stationResults().ResultDate[2].isEmpty(), false);
+        QTRY_COMPARE(StationCursor, qint16(0));
+        QTest::mouseClick(start, Qt::LeftButton);  // Stop
+    }
+    ObservationStore *store = window.observationStore();
+    QCOMPARE(store->all(u"LFSN"_s).size(), 1);
+    QCOMPARE(store->all(u"LFSF"_s).size(), 1);
+    const StoredObservation o = *store->latest(u"LFSO"_s);
+    QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
+    QCOMPARE(o.fetchedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC));
+    QCOMPARE(o.report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
+    QVERIFY(!notice(&window)->isVisible());
+}
+
+void TestWindowFetch::reopenedBoardShowsTheKeptReports()
+{
+    const QString folder = m_dir->filePath(u"history"_s);
+    {
+        ObservationStore store(folder);
+        QString message, error;
+        QVERIFY(store.open(&message));
+        const QDateTime observed(QDate(2026, 12, 12), QTime(12, 30), Qt::UTC);
+        QVERIFY(store.store({u"LFSN"_s, observed.addSecs(-3600), observed, u"LFSN 121130Z 24010KT 9999 BKN040 08/03 Q1015"_s}, &error));
+        QVERIFY(store.store({u"LFSN"_s, observed, observed, u"LFSN 121230Z 24010KT 3000 BR BKN008 08/07 Q1014"_s}, &error));
+        QVERIFY(store.store({u"LFSO"_s, observed.addDays(-3), observed, u"LFSO 091230Z 00000KT CAVOK 02/M01 Q1030"_s}, &error));
+    }
+    // A new start: no fetch yet, the clock at 13:05:33 UTC.
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), TestSupport::freeLoopbackPort(), &m_answer);
+    options.storeFolder = folder;
+    FormDizovUrevi01 window(options);
+    window.show();
+    QTRY_VERIFY(window.stationBoard()->card(0).observation.has_value());
+    StationBoard *board = window.stationBoard();
+    QCOMPARE(board->ageText(0), u"il y a 35 min"_s);
+    QCOMPARE(board->freshness(0), Freshness::Current);
+    QCOMPARE(board->card(0).facts.colourState, ColourState::Ylo1);
+    QVERIFY(!board->card(1).observation);
+    QCOMPARE(board->freshness(2), Freshness::Mute);
+    // The panels wait for Start, as ever.
+    QVERIFY(child<QPlainTextEdit>(&window, "Text1")->toPlainText().isEmpty());
+
+    window.findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *strip = window.findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<HistoryStripView *>();
+    QVERIFY(strip);
+    QCOMPARE(strip->hours().size(), HistoryStrip::Hours);
+    QCOMPARE(strip->hours()[45].state, ColourState::Blu);   // 11:30 UTC
+    QCOMPARE(strip->hours()[46].state, ColourState::Ylo1);  // 12:30 UTC
+    QVERIFY(strip->hours()[44].gap);
+    QVERIFY(strip->hours()[47].gap);  // nothing yet in the hour of 13:05
+}
+
+void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
+{
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"in-the-way"_s), "x"));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"in-the-way/history"_s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique indisponible"_s));
+    FormDizovUrevi01 window(options);
+    window.show();
+    QTRY_VERIFY(notice(&window)->text().startsWith(u"Historique indisponible"_s));
+    QVERIFY(!window.observationStore());
+    QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(child<QPlainTextEdit>(&window, "Text1")), 3);
+    QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
+    QVERIFY(window.stationBoard()->card(2).observation.has_value());
+}
+
+void TestWindowFetch::exportWritesTheStationsObservations()
+{
+    auto server = TestSupport::startStandIn(m_stations->path());
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"history"_s);
+    FormDizovUrevi01 window(options);
+    window.show();
+    QTRY_VERIFY(window.observationStore());
+    QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(window.observationStore()->latest(u"LFSO"_s).has_value());
+
+    window.findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *board = window.findChild<BoardWindow *>();
+    const QString out = m_dir->filePath(u"ochey.csv"_s);
+    board->chooseFile = [&out](const QString &suggested) {
+        return suggested == u"LFSO-observations.csv" ? out : QString();
+    };
+    auto *button = board->findChild<QGroupBox *>(u"card2"_s)->findChild<QPushButton *>(u"export"_s);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QList<QByteArray> lines = readWholeFile(out).split('\n');
+    QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
+    QCOMPARE(lines[1], QByteArray("LFSO,2026-12-12T11:00Z,2026-12-12T13:05Z,"
+                                  "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021,"
+                                  "1400,400,400,AMB,LIFR,\r"));
 }
 
 void TestWindowFetch::startFetchesShowsAndStops()
