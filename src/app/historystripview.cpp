@@ -25,7 +25,7 @@ void HistoryStripView::setHours(const QList<HistoryStrip::Hour> &hours)
 
 QSize HistoryStripView::sizeHint() const
 {
-    return {HistoryStrip::Hours * 8, fontMetrics().height() * 4};
+    return {HistoryStrip::Hours * 8, fontMetrics().height() * 6};
 }
 
 QSize HistoryStripView::minimumSizeHint() const

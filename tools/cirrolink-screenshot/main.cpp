@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     QTemporaryDir bulletinDir;
     WindowOptions options;
     options.bulletinDirectory = bulletinDir.path();
+    options.storeFolder = bulletinDir.filePath(QStringLiteral("history"));
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), server.port());
     FormDizovUrevi01 window(options);
