@@ -83,6 +83,7 @@ private slots:
     void everyReportIsKeptOnce();
     void reopenedBoardShowsTheKeptReports();
     void unusableHistoryIsSignedAndPollingGoesOn();
+    void brokenHistoryIsMovedAsideAndSigned();
     void exportWritesTheStationsObservations();
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
@@ -234,6 +235,22 @@ void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
     QTRY_COMPARE(entries(child<QPlainTextEdit>(&window, "Text1")), 3);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
     QVERIFY(window.stationBoard()->card(2).observation.has_value());
+}
+
+void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
+{
+    const QString folder = m_dir->filePath(u"history"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(TestSupport::writeWholeFile(folder + u"/observations.sqlite"_s, "not a database at all\n"));
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), TestSupport::freeLoopbackPort(), &m_answer);
+    options.storeFolder = folder;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
+    FormDizovUrevi01 window(options);
+    window.show();
+    QTRY_VERIFY(window.observationStore());
+    QVERIFY(notice(&window)->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
+                                               + u"/observations.sqlite.broken-"_s));
+    QCOMPARE(QDir(folder).entryList({u"observations.sqlite.broken-*"_s}).size(), 1);
 }
 
 void TestWindowFetch::exportWritesTheStationsObservations()
