@@ -636,3 +636,36 @@ int feetToMetres(int feet)
 {
     return int(std::lround(feet * 0.3048));
 }
+
+ObservationFacts conditionFacts(const QStringList &groups)
+{
+    ObservationFacts facts;
+    BodyReader reader{facts};
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (!reader.read(groups[i], i + 1))
+            facts.unreadGroups.append(groups[i]);
+    }
+    return facts;
+}
+
+QStringList conditionWords(const QStringList &groups)
+{
+    const ObservationFacts own = conditionFacts(groups);
+    QStringList parts;
+    if (const QString wind = windText(own.wind); !wind.isEmpty())
+        parts.append(wind);
+    changeWords(groups, parts);
+    return parts;
+}
+
+bool givesClouds(const QStringList &groups)
+{
+    if (conditionFacts(groups).cloudBaseFeet)
+        return true;
+    for (const QString &g : groups) {
+        if (same(g, u"NSC") || same(g, u"CAVOK") || same(g, u"SKC") || same(g, u"NCD") || same(g, u"CLR")
+            || begins(g, u"FEW") || begins(g, u"VV"))
+            return true;
+    }
+    return false;
+}

@@ -48,6 +48,14 @@ struct ObservationFacts
 
 ObservationFacts observationFacts(QStringView reportLine);
 
+// Groups of conditions (a change group's, a forecast's) read as a report's
+// main body would be.
+ObservationFacts conditionFacts(const QStringList &groups);
+// Their wind, visibility, weather and clouds in French, in the decoder's words.
+QStringList conditionWords(const QStringList &groups);
+// Whether they say anything of the clouds (a layer, NSC, CAVOK…).
+bool givesClouds(const QStringList &groups);
+
 ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet);
 FlightCategory flightCategoryOf(std::optional<int> visibilityMetres, std::optional<int> ceilingFeet);
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "observationfacts.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A forecast (TAF) decoded into its periods, each in French with the
+// conditions it leaves in force and their colour state and flight category.
+// Pure: the text and the reference date decide everything.
+
+struct TafPeriod
+{
+    enum class Kind { Base, From, Becoming, Temporary, Probability };
+    Kind kind = Kind::Base;
+    int probability = 0;     // 30 or 40 for Probability, also before TEMPO
+    bool temporary = false;  // TEMPO, alone or after PROBnn
+    QDateTime fromUtc;
+    QDateTime toUtc;
+    QStringList groups;      // the period's own condition groups
+    QString text;            // French
+    // What is in force during the period: the base changed by this group.
+    std::optional<int> visibilityMetres;
+    std::optional<int> cloudBaseFeet;
+    std::optional<int> ceilingFeet;
+    ColourState colourState = ColourState::None;
+    FlightCategory flightCategory = FlightCategory::None;
+};
+
+struct TafForecast
+{
+    QString station;
+    bool amended = false;
+    bool corrected = false;
+    bool nil = false;        // "NIL": no forecast
+    bool cancelled = false;  // "CNL": the forecast is withdrawn
+    QDateTime issuedUtc;
+    QDateTime validFromUtc;
+    QDateTime validToUtc;
+    QList<TafPeriod> periods;
+    QStringList temperatures;  // "maximum 12 °C le 12 à 14 h UTC"
+    QStringList unreadGroups;
+    bool valid = false;        // the header read: station, issue time, validity
+};
+
+// `text` is one forecast, on one line or several (a station file's body).
+// `referenceDate` is the day it was fetched, in UTC: it gives the month and
+// year that the issue time leaves out.
+TafForecast decodeTaf(const QString &text, QDate referenceDate);
+
+// The colour state that is in force at `utc`: the worst of the base (with
+// the changes that became) and the temporary groups in force; None outside
+// the validity or for a forecast that gives none.
+ColourState tafStateAt(const TafForecast &forecast, const QDateTime &utc);

@@ -1,0 +1,177 @@
+#include "tafdecode.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDate December12(2026, 12, 12);
+
+QDateTime utc(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+// A period as one line: its span in UTC and its French text.
+QString line(const TafPeriod &p)
+{
+    return p.fromUtc.toString(u"dd HH:mm"_s) + u" – "_s + p.toUtc.toString(u"dd HH:mm"_s) + u" | "_s + p.text;
+}
+
+} // namespace
+
+class TestTafDecode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void periods_data();
+    void periods();
+    void header_data();
+    void header();
+    void stateHourByHour();
+    void hostileTextsNeverCrash();
+};
+
+void TestTafDecode::periods_data()
+{
+    QTest::addColumn<QString>("taf");
+    QTest::addColumn<QStringList>("periods");
+
+    QTest::newRow("TEMPO, BECMG, PROB40 TEMPO, FM, temperatures")
+        << u"TAF LFSO 121100Z 1212/1312 24010KT 9999 BKN030 TEMPO 1215/1218 4000 -RA BKN012 "
+           u"BECMG 1220/1222 VRB03KT PROB40 TEMPO 1302/1308 0800 FG FM130900 27015G25KT CAVOK "
+           u"TX12/1214Z TNM02/1306Z="_s
+        << QStringList{
+               u"12 12:00 – 13 09:00 | prévision du 12 à 12 h au 13 à 9 h UTC : vent 240° 10 kt (19 km/h), "
+               u"visibilité supérieure à 10 Km, Nuages fragmentés à 900 mètres. (BLU, MVFR)"_s,
+               u"12 15:00 – 12 18:00 | de 15 h à 18 h UTC, temporairement : visibilité max 4000 mètres, "
+               u"Pluie faible, Nuages fragmentés à 400 mètres. (GRN, IFR)"_s,
+               u"12 20:00 – 12 22:00 | de 20 h à 22 h UTC, évolution : vent variable 3 kt (6 km/h) (BLU, MVFR)"_s,
+               u"13 02:00 – 13 08:00 | le 13 de 2 h à 8 h UTC, probabilité 40 %, temporairement : "
+               u"visibilité max 0800 mètres, Brouillard modéré (AMB, LIFR)"_s,
+               u"13 09:00 – 13 12:00 | à partir du 13 à 9 h UTC : vent 270° 15 kt (28 km/h), "
+               u"rafales 25 kt (46 km/h), visibilité supérieure à 10 Km (BLU, VFR)"_s};
+    QTest::newRow("amended, across the month's end, on several lines, PROB30 alone")
+        << u"TAF AMD LFSN 301700Z 3018/0118 20008KT 9999 SCT040\n"
+           u"      BECMG 3020/3022 3000 BR OVC008\n"
+           u"      PROB30 0103/0108 0300 FG VV001="_s
+        << QStringList{
+               u"30 18:00 – 01 18:00 | prévision du 30 à 18 h au 1 à 18 h UTC : vent 200° 8 kt (15 km/h), "
+               u"visibilité supérieure à 10 Km, Nuages épars à 1200 mètres. (BLU, VFR)"_s,
+               u"30 20:00 – 30 22:00 | de 20 h à 22 h UTC, évolution : visibilité max 3000 mètres, "
+               u"Brume modérée, Ciel couvert à 200 mètres. (YLO1, IFR)"_s,
+               u"01 03:00 – 01 08:00 | le 1 de 3 h à 8 h UTC, probabilité 30 % : visibilité max 0300 mètres, "
+               u"Brouillard modéré, Ciel invisible, visibilité verticale à 0 mètres. (RED, LIFR)"_s};
+    QTest::newRow("FM with minutes, NSC, the base's clouds kept by a TEMPO without any")
+        << u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN015 TEMPO 1213/1216 3000 -DZ "
+           u"FM122130 VRB02KT 2000 BR NSC"_s
+        << QStringList{
+               u"12 12:00 – 12 21:30 | prévision de 12 h à 21 h 30 UTC : vent 240° 10 kt (19 km/h), "
+               u"visibilité supérieure à 10 Km, Nuages fragmentés à 500 mètres. (WHT, MVFR)"_s,
+               u"12 13:00 – 12 16:00 | de 13 h à 16 h UTC, temporairement : visibilité max 3000 mètres, "
+               u"Bruine faible (YLO1, IFR)"_s,
+               u"12 21:30 – 13 12:00 | à partir de 21 h 30 UTC : vent variable 2 kt (4 km/h), "
+               u"visibilité max 2000 mètres, Brume modérée, Ciel dégagé (YLO2, IFR)"_s};
+    QTest::newRow("NSW ends the weather") << u"TAF LFSN 121100Z 1212/1312 24010KT 6000 -RA BKN020 BECMG 1214/1216 NSW"_s
+                                          << QStringList{
+                                                 u"12 12:00 – 13 12:00 | prévision du 12 à 12 h au 13 à 12 h UTC : "
+                                                 u"vent 240° 10 kt (19 km/h), visibilité max 6000 mètres, "
+                                                 u"Pluie faible, Nuages fragmentés à 600 mètres. (WHT, MVFR)"_s,
+                                                 u"12 14:00 – 12 16:00 | de 14 h à 16 h UTC, évolution : "
+                                                 u"fin du temps significatif (WHT, MVFR)"_s};
+}
+
+void TestTafDecode::periods()
+{
+    QFETCH(QString, taf);
+    const TafForecast f = decodeTaf(taf, December12);
+    QVERIFY(f.valid);
+    QStringList lines;
+    for (const TafPeriod &p : f.periods)
+        lines.append(line(p));
+    QTEST(lines, "periods");
+}
+
+void TestTafDecode::header_data()
+{
+    QTest::addColumn<QString>("taf");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QDateTime>("issued");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("flags");  // a: amended, c: corrected, n: NIL, x: cancelled
+
+    QTest::newRow("plain") << u"TAF LFSO 121100Z 1212/1312 24010KT 9999 BKN030"_s << u"LFSO"_s
+                           << utc(12, 12, 11) << utc(12, 12, 12) << utc(12, 13, 12) << QString();
+    QTest::newRow("no TAF word, end at 24 h")
+        << u"LFSN 120500Z 1206/1224 24010KT CAVOK"_s << u"LFSN"_s << utc(12, 12, 5) << utc(12, 12, 6)
+        << utc(12, 13, 0) << QString();
+    QTest::newRow("COR") << u"TAF COR LFSN 121100Z 1212/1312 24010KT CAVOK"_s << u"LFSN"_s << utc(12, 12, 11)
+                         << utc(12, 12, 12) << utc(12, 13, 12) << u"c"_s;
+    QTest::newRow("issued last month") << u"TAF LFSN 301700Z 3018/0118 20008KT 9999 SCT040"_s << u"LFSN"_s
+                                       << utc(11, 30, 17) << utc(11, 30, 18) << utc(12, 1, 18) << QString();
+    QTest::newRow("NIL") << u"TAF LFSF 121100Z NIL="_s << u"LFSF"_s << utc(12, 12, 11) << QDateTime()
+                         << QDateTime() << u"n"_s;
+    QTest::newRow("CNL") << u"TAF AMD LFSN 121300Z 1212/1312 CNL="_s << u"LFSN"_s << utc(12, 12, 13)
+                         << utc(12, 12, 12) << utc(12, 13, 12) << u"ax"_s;
+}
+
+void TestTafDecode::header()
+{
+    QFETCH(QString, taf);
+    const TafForecast f = decodeTaf(taf, December12);
+    QVERIFY(f.valid);
+    QTEST(f.station, "station");
+    QTEST(f.issuedUtc, "issued");
+    QTEST(f.validFromUtc, "from");
+    QTEST(f.validToUtc, "to");
+    QString flags;
+    if (f.amended)
+        flags += u'a';
+    if (f.corrected)
+        flags += u'c';
+    if (f.nil)
+        flags += u'n';
+    if (f.cancelled)
+        flags += u'x';
+    QTEST(flags, "flags");
+    if (f.nil || f.cancelled)
+        QVERIFY(f.periods.isEmpty());
+}
+
+void TestTafDecode::stateHourByHour()
+{
+    // The worst of what is in force: the base as changed, and a TEMPO within its hours.
+    const TafForecast f = decodeTaf(u"TAF LFSO 121100Z 1212/1312 24010KT 9999 BKN030 TEMPO 1215/1218 4000 BKN012 "
+                                    u"BECMG 1220/1222 1400 BR OVC004 FM130600 CAVOK"_s,
+                                    December12);
+    const QList<std::pair<QDateTime, ColourState>> expected = {
+        {utc(12, 12, 11), ColourState::None},  // before the validity
+        {utc(12, 12, 12), ColourState::Blu},
+        {utc(12, 12, 15), ColourState::Grn},   // TEMPO
+        {utc(12, 12, 17, 59), ColourState::Grn},
+        {utc(12, 12, 18), ColourState::Blu},   // its end is not in it
+        {utc(12, 12, 20), ColourState::Amb},   // BECMG from its start
+        {utc(12, 13, 5), ColourState::Amb},
+        {utc(12, 13, 6), ColourState::Blu},    // FM: a new base
+        {utc(12, 13, 12), ColourState::None},  // past the validity
+    };
+    for (const auto &[when, state] : expected)
+        QVERIFY2(tafStateAt(f, when) == state, qPrintable(when.toString(Qt::ISODate)));
+}
+
+void TestTafDecode::hostileTextsNeverCrash()
+{
+    const QStringList texts = {u""_s, u"TAF"_s, u"TAF AMD COR"_s, u"TAF LFSN 991100Z 1212/1312"_s,
+                               u"TAF LFSN 121100Z 3299/0000 TEMPO"_s, u"TAF LFSN 121100Z 1212/1312 FM PROB99 TEMPO BECMG"_s,
+                               u"TAF LFSN 121100Z 1212/1312 TX/Z TNM/1306Z FM999999"_s, QString(10000, u'9')};
+    for (const QString &t : texts) {
+        const TafForecast f = decodeTaf(t, December12);
+        tafStateAt(f, utc(12, 12, 15));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTafDecode)
+#include "tst_tafdecode.moc"
