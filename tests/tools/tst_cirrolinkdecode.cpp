@@ -1,4 +1,5 @@
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
@@ -51,6 +52,7 @@ class TestCirrolinkDecode : public QObject
 private slots:
     void decodesArgumentsWithEveryField();
     void readsLinesFromStandardInput();
+    void readsForecasts();
     void badDateIsRefused();
     void helpExplains();
 };
@@ -106,6 +108,35 @@ void TestCirrolinkDecode::readsLinesFromStandardInput()
     QCOMPARE(all.size(), 5000);
     for (int i = 0; i < 5000; ++i)
         QCOMPARE(all[i].value("Pressure").toInt(), 1000 + i % 50);
+}
+
+void TestCirrolinkDecode::readsForecasts()
+{
+    // A station file's body: its date line, then a forecast over several lines; then a NIL one.
+    const QByteArray input = "2026/11/30 17:00\n"
+                             "TAF AMD LFSN 301700Z 3018/0118 20008KT 9999 SCT040\n"
+                             "      BECMG 3020/3022 3000 BR OVC008=\n"
+                             "TAF LFSF 301700Z NIL=\n";
+    const Run run = runDecoder({u"--taf"_s, u"--date=2026-12-12"_s}, input);
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> list = objects(run.out);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].value("Station").toString(), u"LFSN"_s);
+    QCOMPARE(list[0].value("Issued").toString(), u"2026-11-30T17:00Z"_s);
+    QCOMPARE(list[0].value("ValidTo").toString(), u"2026-12-01T18:00Z"_s);
+    QVERIFY(list[0].value("Amended").toBool());
+    const QJsonArray periods = list[0].value("Periods").toArray();
+    QCOMPARE(periods.size(), 2);
+    const QJsonObject becoming = periods[1].toObject();
+    QCOMPARE(becoming.value("Kind").toString(), u"BECMG"_s);
+    QCOMPARE(becoming.value("From").toString(), u"2026-11-30T20:00Z"_s);
+    QCOMPARE(becoming.value("Text").toString(),
+             u"de 20 h à 22 h UTC, évolution : visibilité max 3000 mètres, Brume modérée, "
+             u"Ciel couvert à 200 mètres. (YLO1, IFR)"_s);
+    QCOMPARE(becoming.value("CeilingFeet").toInt(), 800);
+    QCOMPARE(becoming.value("ColourState").toString(), u"YLO1"_s);
+    QVERIFY(list[1].value("Nil").toBool());
+    QVERIFY(list[1].value("ValidFrom").isNull());
 }
 
 void TestCirrolinkDecode::badDateIsRefused()

@@ -2,6 +2,7 @@
 
 #include "decodemetar.h"
 #include "observationfacts.h"
+#include "tafdecode.h"
 #include "windows1252.h"
 
 #include <QByteArray>
@@ -14,10 +15,13 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr char Usage[] =
     "Usage: cirrolink-decode [--date YYYY-MM-DD] [REPORT ...]\n"
+    "       cirrolink-decode --taf [--date YYYY-MM-DD] [FORECAST ...]\n"
     "\n"
     "Decodes METAR reports into the fields Cirrolink shows, one JSON object per\n"
     "report on standard output (UTF-8), fields under their own names:\n"
@@ -32,9 +36,17 @@ constexpr char Usage[] =
     "input, one per line (LF or CR LF line ends; empty lines are skipped).\n"
     "A line that is not valid UTF-8 is read as Windows-1252.\n"
     "\n"
+    "With --taf, forecasts (TAF) are read instead, one per line or as a station\n"
+    "file's body (a date line, then the forecast, its continuation lines\n"
+    "indented), and each gives one JSON object: Station, Issued, ValidFrom,\n"
+    "ValidTo (UTC, ISO 8601), Amended, Corrected, Nil, Cancelled, Temperatures,\n"
+    "and Periods, each with Kind, From, To, Text (French), VisibilityMetres,\n"
+    "CeilingFeet, ColourState and FlightCategory.\n"
+    "\n"
     "Options:\n"
     "  --date YYYY-MM-DD  the day the reports were fetched, in UTC; it supplies\n"
     "                     the month and year of each report (default: today, UTC)\n"
+    "  --taf              read forecasts instead of reports\n"
     "  -h, --help         show this help\n";
 
 QString textOf(QByteArrayView line)
@@ -157,6 +169,77 @@ void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &
     out += "}\n";
 }
 
+QString isoText(const QDateTime &utc)
+{
+    return utc.isValid() ? utc.toUTC().toString(u"yyyy-MM-ddTHH:mm'Z'"_s) : QString();
+}
+
+void appendTafJson(std::string &out, const TafForecast &f)
+{
+    const auto text = [&out](const char *name, const QString &value, bool first = false) {
+        out += first ? "{\"" : ",\"";
+        out += name;
+        out += "\":";
+        if (value.isNull())
+            out += "null";
+        else
+            appendJsonString(out, value);
+    };
+    const auto flag = [&out](const char *name, bool value) {
+        out += ",\"";
+        out += name;
+        out += value ? "\":true" : "\":false";
+    };
+    const auto number = [&out](const char *name, const std::optional<int> &value) {
+        out += ",\"";
+        out += name;
+        out += "\":";
+        out += value ? std::to_string(*value) : std::string("null");
+    };
+    text("Station", f.station, true);
+    text("Issued", isoText(f.issuedUtc));
+    text("ValidFrom", isoText(f.validFromUtc));
+    text("ValidTo", isoText(f.validToUtc));
+    flag("Amended", f.amended);
+    flag("Corrected", f.corrected);
+    flag("Nil", f.nil);
+    flag("Cancelled", f.cancelled);
+    out += ",\"Temperatures\":[";
+    for (qsizetype i = 0; i < f.temperatures.size(); ++i) {
+        if (i)
+            out += ',';
+        appendJsonString(out, f.temperatures[i]);
+    }
+    out += "],\"Periods\":[";
+    for (qsizetype i = 0; i < f.periods.size(); ++i) {
+        const TafPeriod &p = f.periods[i];
+        if (i)
+            out += ',';
+        QString kind;
+        switch (p.kind) {
+        case TafPeriod::Kind::Base: kind = u"BASE"_s; break;
+        case TafPeriod::Kind::From: kind = u"FM"_s; break;
+        case TafPeriod::Kind::Becoming: kind = u"BECMG"_s; break;
+        case TafPeriod::Kind::Temporary: kind = u"TEMPO"_s; break;
+        case TafPeriod::Kind::Probability:
+            kind = u"PROB%1"_s.arg(p.probability) + (p.temporary ? u" TEMPO"_s : QString());
+            break;
+        }
+        text("Kind", kind, true);
+        text("From", isoText(p.fromUtc));
+        text("To", isoText(p.toUtc));
+        text("Text", p.text);
+        number("VisibilityMetres", p.visibilityMetres);
+        number("CeilingFeet", p.ceilingFeet);
+        const QString state = colourStateName(p.colourState);
+        const QString category = flightCategoryName(p.flightCategory);
+        text("ColourState", state.isEmpty() ? QString() : state);
+        text("FlightCategory", category.isEmpty() ? QString() : category);
+        out += '}';
+    }
+    out += "]}\n";
+}
+
 // Output goes out in large blocks rather than a write per report.
 class Output
 {
@@ -196,6 +279,7 @@ int main(int argc, char *argv[])
     QDate date = QDateTime::currentDateTimeUtc().date();
     QList<QByteArrayView> reports;
     bool optionsEnded = false;
+    bool forecasts = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView arg(argv[i]);
         if (!optionsEnded && (arg == "-h" || arg == "--help")) {
@@ -220,6 +304,10 @@ int main(int argc, char *argv[])
             }
             continue;
         }
+        if (!optionsEnded && arg == "--taf") {
+            forecasts = true;
+            continue;
+        }
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
@@ -232,6 +320,40 @@ int main(int argc, char *argv[])
     }
 
     Output output;
+    if (forecasts) {
+        // Forecasts are short and few: read whole, then split into forecasts,
+        // an indented line going on with the one before.
+        QByteArray all;
+        if (reports.isEmpty()) {
+            std::vector<char> block(1 << 16);
+            for (size_t got; (got = std::fread(block.data(), 1, block.size(), stdin)) > 0;)
+                all.append(block.data(), qsizetype(got));
+        } else {
+            for (const QByteArrayView r : reports)
+                all += r.toByteArray() + '\n';
+        }
+        QStringList pieces;
+        for (QString line : textOf(all).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (line.trimmed().isEmpty())
+                continue;
+            const QDateTime dateLine = QDateTime::fromString(line.trimmed(), u"yyyy/MM/dd HH:mm"_s);
+            if (dateLine.isValid()) {
+                date = dateLine.date();  // a station file says when it was written
+                continue;
+            }
+            if ((line.startsWith(u' ') || line.startsWith(u'\t')) && !pieces.isEmpty())
+                pieces.last() += u' ' + line.trimmed();
+            else
+                pieces.append(line.trimmed());
+        }
+        for (const QString &piece : pieces) {
+            appendTafJson(output.buffer(), decodeTaf(piece, date));
+            output.maybeFlush();
+        }
+        return 0;
+    }
     if (!reports.isEmpty()) {
         for (const QByteArrayView report : reports)
             decodeLine(report, date, output);
