@@ -10,6 +10,7 @@ ReportServerEndpoint ReportServerEndpoint::builtIn()
     e.address = QStringLiteral(CIRROLINK_REPORT_SERVER_ADDRESS);
     e.port = CIRROLINK_REPORT_SERVER_PORT;
     e.pathPrefix = QStringLiteral(CIRROLINK_REPORT_SERVER_PATH);
+    e.forecastPathPrefix = QStringLiteral(CIRROLINK_TAF_PATH);
     // Reading certificates loads the TLS library: only when there are some.
     if (sizeof(ReportServerAuthoritiesPem) > 1)
         e.extraAuthorities = QSslCertificate::fromData(QByteArray(ReportServerAuthoritiesPem));
@@ -33,15 +34,30 @@ ReportServerEndpoint ReportServerEndpoint::tls(const QString &host, quint16 port
     e.address = host;
     e.port = port;
     e.pathPrefix = QStringLiteral("/data/observations/metar/stations/");
+    e.forecastPathPrefix = QStringLiteral("/data/forecasts/taf/stations/");
     return e;
 }
 
-QByteArray stationRequest(const ReportServerEndpoint &endpoint, QStringView stationCode)
+namespace {
+
+QByteArray fileRequest(const ReportServerEndpoint &endpoint, const QString &prefix, QStringView stationCode)
 {
-    const QByteArray file = endpoint.pathPrefix.toLatin1() + stationCode.toLatin1() + ".TXT";
+    const QByteArray file = prefix.toLatin1() + stationCode.toLatin1() + ".TXT";
     const QByteArray accept = "Accept: */*\r\n"
                               "Accept: text/html\r\n";
     if (endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
         return "GET " + file + " HTTP/1.0\r\n" + "Host: " + endpoint.host.toLatin1() + "\r\n" + accept + "\r\n";
     return "GET http://" + endpoint.address.toLatin1() + file + " HTTP/1.0\r\n" + accept + "\r\n";
+}
+
+} // namespace
+
+QByteArray stationRequest(const ReportServerEndpoint &endpoint, QStringView stationCode)
+{
+    return fileRequest(endpoint, endpoint.pathPrefix, stationCode);
+}
+
+QByteArray forecastRequest(const ReportServerEndpoint &endpoint, QStringView stationCode)
+{
+    return fileRequest(endpoint, endpoint.forecastPathPrefix, stationCode);
 }

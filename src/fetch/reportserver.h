@@ -17,6 +17,8 @@ struct ReportServerEndpoint
     QString address;  // written into the plain request's absolute URL
     quint16 port = 80;
     QString pathPrefix = QStringLiteral("/pub/data/observations/metar/stations/");
+    // Where the same server keeps each station's latest forecast (TAF).
+    QString forecastPathPrefix = QStringLiteral("/pub/data/forecasts/taf/stations/");
     // Authorities trusted besides the system's, for a private mirror.
     QList<QSslCertificate> extraAuthorities;
 
@@ -32,3 +34,5 @@ struct ReportServerEndpoint
 // absolute URL and two Accept lines, no Host header. TLS: the path, the Host
 // header, then the same two Accept lines.
 QByteArray stationRequest(const ReportServerEndpoint &endpoint, QStringView stationCode);
+// The same for the station's forecast file.
+QByteArray forecastRequest(const ReportServerEndpoint &endpoint, QStringView stationCode);

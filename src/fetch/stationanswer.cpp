@@ -210,6 +210,36 @@ StationAnswer::Content StationAnswer::content(QStringView stationCode) const
     return Content::Report;
 }
 
+StationAnswer::Content StationAnswer::forecastContent(QStringView stationCode) const
+{
+    if (!isSuccess())
+        return Content::Refused;
+    const QByteArrayView b = body();
+    if (b.trimmed().isEmpty())
+        return Content::Empty;
+    const qsizetype dateEnd = b.indexOf('\n');
+    if (dateEnd < 0 || b.sliced(dateEnd + 1).trimmed().isEmpty())
+        return Content::NoReportLine;
+    const QList<QByteArrayView> head = groups(b.sliced(dateEnd + 1), 6);
+    qsizetype i = 0;
+    while (i < head.size() && (head[i] == "TAF" || head[i] == "AMD" || head[i] == "COR"))
+        ++i;
+    if (i >= head.size() || head[i] != stationCode.toLatin1())
+        return Content::OtherStation;
+    for (qsizetype k = i + 1; k < head.size() && k <= i + 2; ++k) {
+        if (head[k] == "NIL" || head[k] == "NIL=")
+            return Content::NoObservation;
+    }
+    return Content::Report;
+}
+
+QString StationAnswer::forecastText() const
+{
+    const QByteArrayView b = body();
+    const qsizetype dateEnd = b.indexOf('\n');
+    return dateEnd < 0 ? QString() : Windows1252::toUnicode(b.sliced(dateEnd + 1));
+}
+
 QString StationAnswer::reportLine() const
 {
     return Windows1252::toUnicode(reportBytes());

@@ -51,6 +51,11 @@ public:
     std::optional<qsizetype> contentLength() const;
 
     Content content(QStringView stationCode) const;
+    // The same for a forecast file: its text must be the station's forecast
+    // ("TAF", "AMD" or "COR" may come before the code).
+    Content forecastContent(QStringView stationCode) const;
+    // Everything after the date line, every line of the forecast.
+    QString forecastText() const;
 
     // The body's second line with its line feed, a "METAR " or "SPECI "
     // before the station code left out; empty when there is none.

@@ -213,8 +213,10 @@ QByteArray StandInServer::stationAnswer(const QByteArray &requestLine) const
 {
     // The old absolute form and the path alone are both accepted, with or
     // without the "/pub" prefix of the old server.
+    // Forecasts come from "<CODE>.TAF.TXT" in the same folder.
     static const QRegularExpression form(QStringLiteral(
-        "^GET (?:https?://[^/ ]+)?(?:/pub)?/data/observations/metar/stations/([A-Z0-9]{4})\\.TXT HTTP/1\\.[01]$"));
+        "^GET (?:https?://[^/ ]+)?(?:/pub)?/data/(observations/metar|forecasts/taf)/stations/([A-Z0-9]{4})\\.TXT"
+        " HTTP/1\\.[01]$"));
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(requestLine));
     if (!match.hasMatch())
         return response("400 Bad Request", "text/html", "<html><body>Bad Request</body></html>\n");
@@ -222,7 +224,9 @@ QByteArray StandInServer::stationAnswer(const QByteArray &requestLine) const
         return response("301 Moved Permanently", "text/html", "<html><body>Moved</body></html>\n",
                         "Location: " + m_options.redirectTo.toLatin1() + "\r\n");
     }
-    QFile file(QDir(m_options.directory).filePath(match.captured(1) + QStringLiteral(".TXT")));
+    const bool forecast = match.captured(1) == u"forecasts/taf";
+    QFile file(QDir(m_options.directory)
+                   .filePath(match.captured(2) + (forecast ? QStringLiteral(".TAF.TXT") : QStringLiteral(".TXT"))));
     if (!file.open(QIODevice::ReadOnly))
         return response("404 Not Found", "text/html", "<html><body>Not Found</body></html>\n");
     return response("200 OK", "text/plain", file.readAll());
