@@ -1,5 +1,6 @@
 #include "boardwindow.h"
 
+#include "forecastlineview.h"
 #include "historystripview.h"
 #include "legaltime.h"
 #include "observationstore.h"
@@ -135,6 +136,9 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     c.raw->setWordWrap(true);
     c.raw->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    c.forecast = plainLabel(c.box, "forecast", true);
+    c.forecastPeriods = plainLabel(c.box, "forecastPeriods", true);
+    c.forecastLine = new ForecastLineView(c.box);
     c.history = new HistoryStripView(c.box);
     c.exportButton = new QPushButton(u"Exporter…"_s, c.box);
     c.exportButton->setObjectName(u"export"_s);
@@ -158,6 +162,9 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"Temps présent :"_s, c.weather);
     add(u"Tendance :"_s, c.trend);
     add(u"Rapport :"_s, c.raw);
+    add(u"Prévision :"_s, c.forecast);
+    add(QString(), c.forecastPeriods);
+    add(u"24 h à venir :"_s, c.forecastLine);
     add(u"48 h :"_s, c.history);
     c.history->setToolTip(QString());
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
@@ -223,6 +230,37 @@ void BoardWindow::redrawCard(int station)
 
     // An alert not yet seen marks the card's title until the board is looked at.
     c.box->setTitle(u"%1 — %2%3"_s.arg(model.code, model.name, model.marked ? u"  ● alerte"_s : QString()));
+
+    // The forecast: when it was issued and how old it is, its validity, its periods.
+    if (model.forecast && model.forecast->valid) {
+        const TafForecast &f = *model.forecast;
+        const QDateTime now = m_board->nowUtc();
+        QString head = u"émise le %1 UTC (%2)"_s.arg(f.issuedUtc.toString(u"dd/MM HH:mm"_s),
+                                                    ::ageText(f.issuedUtc.secsTo(now)));
+        if (f.amended)
+            head += u", amendée"_s;
+        if (f.nil)
+            head += u" : pas de prévision (NIL)"_s;
+        else if (f.cancelled)
+            head += u" : annulée"_s;
+        else
+            head += u", valable du %1 au %2 UTC"_s.arg(f.validFromUtc.toString(u"dd/MM HH'h'"_s),
+                                                      f.validToUtc.toString(u"dd/MM HH'h'"_s));
+        c.forecast->setText(head);
+        QStringList lines;
+        for (const TafPeriod &p : f.periods)
+            lines.append(p.text);
+        lines.append(f.temperatures);
+        c.forecastPeriods->setText(lines.join(u'\n'));
+        c.forecastPeriods->setVisible(!lines.isEmpty());
+    } else {
+        c.forecast->setText(model.noForecast ? u"pas de prévision"_s
+                            : model.forecast   ? u"prévision illisible"_s
+                                               : u"—"_s);
+        c.forecastPeriods->clear();
+        c.forecastPeriods->setVisible(false);
+    }
+    c.forecastLine->setStates(m_board->forecastLine(station), m_board->nowUtc().toUTC().time().hour());
 
     if (model.lastFetch) {
         const FetchOutcome &o = *model.lastFetch;

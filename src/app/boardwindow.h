@@ -9,6 +9,7 @@
 class QGroupBox;
 class QLabel;
 class QTimer;
+class ForecastLineView;
 class HistoryStripView;
 class ObservationStore;
 class QPushButton;
@@ -57,6 +58,9 @@ private:
         QLabel *trend = nullptr;
         QLabel *raw = nullptr;
         HistoryStripView *history = nullptr;
+        QLabel *forecast = nullptr;
+        QLabel *forecastPeriods = nullptr;
+        ForecastLineView *forecastLine = nullptr;
         QPushButton *exportButton = nullptr;
     };
 

@@ -6,6 +6,7 @@
 #include "desktoplook.h"
 #include "bulletinpage.h"
 #include "fetchfailure.h"
+#include "forecastfetch.h"
 #include "metarreport.h"
 #include "noticebar.h"
 #include "observationstore.h"
@@ -132,6 +133,7 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
                                m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, this);
+    m_forecasts = new ForecastFetch(m_options.fetch, this);
     wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
     m_clientHeight = twips(5160);
@@ -253,6 +255,25 @@ void FormDizovUrevi01::wireFetchCycle()
             [this](int station, const StationObservation &o) {
                 keepObservation(station, o);
                 m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+                m_forecasts->request(station);  // after its report, on a connection of its own
+            });
+    // Forecasts: the board's; a failure has its sign as a report's has, a
+    // missing file is only "no forecast".
+    const auto forecastNotice = [](int station) { return QStringLiteral("forecast%1").arg(station); };
+    connect(m_forecasts, &ForecastFetch::forecastReceived, this,
+            [this, forecastNotice](int station, const StationForecast &f) {
+                m_notice->clearNotice(forecastNotice(station));
+                m_board->recordForecast(station, f.text, f.writtenUtc, f.fetchedUtc);
+            });
+    connect(m_forecasts, &ForecastFetch::forecastMissing, this, [this, forecastNotice](int station) {
+        m_notice->clearNotice(forecastNotice(station));
+        m_board->recordNoForecast(station);
+    });
+    connect(m_forecasts, &ForecastFetch::forecastFailed, this,
+            [this, forecastNotice](int station, const FetchFailure &failure) {
+                m_notice->setNotice(forecastNotice(station),
+                                    u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
+                                    failure.detail);
             });
     connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
         if (m_tray)
@@ -263,6 +284,7 @@ void FormDizovUrevi01::wireFetchCycle()
         if (!failure.retried) {
             m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
                                    failure.kind == FetchFailure::Kind::NotFound);
+            m_forecasts->request(station);
         }
         // Nothing of the answer is shown as data: the sign says why, in
         // French; the system's own words go to the tool tip only.
@@ -288,8 +310,11 @@ void FormDizovUrevi01::startOrStop()
     }
     Command1->setText(QStringLiteral("Start"));
     m_cycle->stop();
-    for (int station = 0; station < StationCount; ++station)
+    m_forecasts->stop();
+    for (int station = 0; station < StationCount; ++station) {
         m_notice->clearNotice(fetchNotice(station));
+        m_notice->clearNotice(QStringLiteral("forecast%1").arg(station));
+    }
     QPalette p = Led1->palette();
     p.setColor(QPalette::Window, LightOff);
     Led1->setPalette(p);

@@ -25,6 +25,7 @@
 
 class AboutWindow;
 class BoardWindow;
+class ForecastFetch;
 class NoticeBar;
 class ObservationStore;
 class QAction;
@@ -137,6 +138,7 @@ private:
     std::array<QRadioButton *, 4> Option1 = {};
     QButtonGroup *m_optionGroup = nullptr;
     FetchCycle *m_cycle = nullptr;
+    ForecastFetch *m_forecasts = nullptr;
     QAction *fenetre_html = nullptr;
     QAction *aide = nullptr;
     QAction *tableau = nullptr;

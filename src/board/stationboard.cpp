@@ -170,3 +170,50 @@ ColourState StationBoard::worstState() const
     }
     return worst;
 }
+
+void StationBoard::recordForecast(int station, const QString &text, const QDateTime &writtenUtc,
+                                  const QDateTime &fetchedUtc)
+{
+    StationCard &c = m_cards[station];
+    const QDate reference = writtenUtc.isValid() ? writtenUtc.date() : m_clockUtc().date();
+    TafForecast forecast = decodeTaf(text, reference);
+    const QDateTime now = m_clockUtc();
+    const QDateTime horizon = now.addSecs(3600LL * ForecastAlertHours);
+    const ColourState coming = tafWorstStateBetween(forecast, now, horizon);
+    ColourState before = ColourState::None;
+    if (c.forecast)
+        before = tafWorstStateBetween(*c.forecast, now, horizon);
+    else if (c.observation)
+        before = c.facts.colourState;
+    const bool sameText = c.forecast && c.forecast->issuedUtc == forecast.issuedUtc
+        && c.forecast->periods.size() == forecast.periods.size();
+    c.forecast = forecast;
+    c.forecastFetchedUtc = fetchedUtc;
+    c.noForecast = false;
+    if (!sameText && coming != ColourState::None && before != ColourState::None
+        && colourStateRank(coming) < colourStateRank(before)) {
+        raise(station, BoardAlert::Kind::WorseForecast,
+              u"%1 : prévision %2 dans les %3 h (avant %4)"_s.arg(label(station), colourStateName(coming))
+                  .arg(ForecastAlertHours)
+                  .arg(colourStateName(before)));
+    }
+    emit changed();
+}
+
+void StationBoard::recordNoForecast(int station)
+{
+    StationCard &c = m_cards[station];
+    c.forecast.reset();
+    c.noForecast = true;
+    emit changed();
+}
+
+QList<ColourState> StationBoard::forecastLine(int station) const
+{
+    const StationCard &c = m_cards.at(station);
+    const QDateTime now = m_clockUtc().toUTC();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
+    if (!c.forecast)
+        return QList<ColourState>(24, ColourState::None);
+    return tafHourStates(*c.forecast, hour, 24);
+}

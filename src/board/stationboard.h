@@ -1,6 +1,7 @@
 #pragma once
 
 #include "observationfacts.h"
+#include "tafdecode.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,7 +36,7 @@ struct FetchOutcome
 
 struct BoardAlert
 {
-    enum class Kind { ColourState, FlightCategory, Qnh, TurnedOld, TurnedMute };
+    enum class Kind { ColourState, FlightCategory, Qnh, TurnedOld, TurnedMute, WorseForecast };
     int station = -1;
     Kind kind = Kind::ColourState;
     QString text;  // French, names the station and the change
@@ -50,6 +51,9 @@ struct StationCard
     std::optional<FetchOutcome> lastFetch;
     bool fileMissing = false;
     bool marked = false;  // an alert not yet seen on the board
+    std::optional<TafForecast> forecast;
+    QDateTime forecastFetchedUtc;
+    bool noForecast = false;  // the server has no forecast file for the station
     Freshness alertedFreshness = Freshness::None;
 };
 
@@ -84,6 +88,17 @@ public:
     // A good answer's report. Raises an alert for each change from the
     // station's previous report; the same report again raises none.
     void recordObservation(int station, const BoardObservation &observation);
+    // The station's forecast as fetched. A new one that brings a worse state
+    // within the next 6 hours than the one before (or than the last report,
+    // when there was none) raises an alert.
+    void recordForecast(int station, const QString &text, const QDateTime &writtenUtc, const QDateTime &fetchedUtc);
+    // The server has no forecast for the station.
+    void recordNoForecast(int station);
+    // The next 24 hours from the clock's hour, each the worst state forecast in it.
+    QList<ColourState> forecastLine(int station) const;
+
+    static constexpr int ForecastAlertHours = 6;
+
     // A fetch that gave no report; `fileMissing` when the server has no file.
     void recordFailure(int station, const QDateTime &whenUtc, const QString &reason, bool fileMissing);
     // Looks at the ages again (the window calls it every minute): a station

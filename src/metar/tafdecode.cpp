@@ -348,3 +348,32 @@ ColourState tafStateAt(const TafForecast &taf, const QDateTime &utc)
     }
     return worst;
 }
+
+ColourState tafWorstStateBetween(const TafForecast &taf, const QDateTime &fromUtc, const QDateTime &toUtc)
+{
+    // The state changes only where a period begins or ends: look there.
+    QList<QDateTime> moments = {fromUtc};
+    for (const TafPeriod &p : taf.periods) {
+        for (const QDateTime &t : {p.fromUtc, p.toUtc}) {
+            if (t > fromUtc && t < toUtc)
+                moments.append(t);
+        }
+    }
+    if (taf.validFromUtc > fromUtc && taf.validFromUtc < toUtc)
+        moments.append(taf.validFromUtc);
+    ColourState worst = ColourState::None;
+    for (const QDateTime &t : moments) {
+        const ColourState s = tafStateAt(taf, t);
+        if (s != ColourState::None && (worst == ColourState::None || colourStateRank(s) < colourStateRank(worst)))
+            worst = s;
+    }
+    return worst;
+}
+
+QList<ColourState> tafHourStates(const TafForecast &taf, const QDateTime &fromUtc, int hours)
+{
+    QList<ColourState> states;
+    for (int h = 0; h < hours; ++h)
+        states.append(tafWorstStateBetween(taf, fromUtc.addSecs(3600LL * h), fromUtc.addSecs(3600LL * (h + 1))));
+    return states;
+}

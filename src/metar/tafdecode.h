@@ -57,3 +57,9 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate);
 // the changes that became) and the temporary groups in force; None outside
 // the validity or for a forecast that gives none.
 ColourState tafStateAt(const TafForecast &forecast, const QDateTime &utc);
+
+// The worst colour state in force at any moment of [fromUtc, toUtc).
+ColourState tafWorstStateBetween(const TafForecast &forecast, const QDateTime &fromUtc, const QDateTime &toUtc);
+
+// One state per hour from `fromUtc` on, each the worst in force in its hour.
+QList<ColourState> tafHourStates(const TafForecast &forecast, const QDateTime &fromUtc, int hours);

@@ -156,6 +156,21 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
     QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
     QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
+
+    // The forecasts follow the reports on their own connection.
+    QTRY_VERIFY(window->stationBoard()->card(2).forecast.has_value());
+    QTRY_VERIFY(window->stationBoard()->card(0).forecast.has_value());
+    QTRY_VERIFY(window->stationBoard()->card(1).noForecast);
+    QCOMPARE(label(0, "forecast")->text(),
+             u"émise le 12/12 11:00 UTC (il y a 2 h 05), valable du 12/12 12h au 13/12 12h UTC"_s);
+    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
+    QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
+    // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
+    const QList<ColourState> line = window->stationBoard()->forecastLine(0);
+    QCOMPARE(line[0], ColourState::Blu);
+    QCOMPARE(line[2], ColourState::Grn);
+    QCOMPARE(line[9], ColourState::Ylo1);
+    QVERIFY(!notice(window.get())->text().contains(u"Prévision"_s));
 }
 
 void TestWindowFetch::everyReportIsKeptOnce()

@@ -40,7 +40,49 @@ private slots:
     void turningOldAndMuteAlertsOnce();
     void marksStayUntilLookedAt();
     void worstState();
+    void worseForecastAlerts_data();
+    void worseForecastAlerts();
 };
+
+void TestStationBoard::worseForecastAlerts_data()
+{
+    QTest::addColumn<QString>("first");   // empty: none before, the report stands in
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("alerts");
+
+    const QString clear = u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040"_s;
+    QTest::newRow("fog within 6 h")
+        << clear << u"TAF AMD LFSN 121130Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s
+        << QStringList{u"Nancy (LFSN) : prévision RED dans les 6 h (avant BLU)"_s};
+    QTest::newRow("fog after 6 h: no alert")
+        << clear << u"TAF AMD LFSN 121130Z 1212/1318 24010KT 9999 FEW040 TEMPO 1220/1222 0500 FG"_s << QStringList();
+    QTest::newRow("better: no alert")
+        << u"TAF LFSN 121100Z 1212/1318 24010KT 3000 BR BKN008"_s << clear << QStringList();
+    QTest::newRow("the same forecast again: no alert")
+        << u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s
+        << u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s << QStringList();
+    QTest::newRow("the first forecast, worse than the report")
+        << QString() << u"TAF LFSN 121100Z 1212/1318 24010KT 3000 BR BKN008"_s
+        << QStringList{u"Nancy (LFSN) : prévision YLO1 dans les 6 h (avant BLU)"_s};
+}
+
+void TestStationBoard::worseForecastAlerts()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    StationBoard board(threeStations(), [] { return Noon; });
+    board.recordObservation(0, observed(Clear, Noon));
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    if (!first.isEmpty())
+        board.recordForecast(0, first, Noon.addSecs(-3600), Noon);
+    alerts.clear();
+    board.recordForecast(0, second, Noon.addSecs(-1800), Noon);
+    QStringList texts;
+    for (const QList<QVariant> &a : alerts)
+        texts.append(a[0].value<BoardAlert>().text);
+    QTEST(texts, "alerts");
+    QCOMPARE(board.forecastLine(0).size(), 24);
+}
 
 void TestStationBoard::ageText_data()
 {

@@ -31,8 +31,29 @@ private slots:
     void header_data();
     void header();
     void stateHourByHour();
+    void hourLineTakesTheWorstInEachHour();
     void hostileTextsNeverCrash();
 };
+
+void TestTafDecode::hourLineTakesTheWorstInEachHour()
+{
+    const TafForecast f = decodeTaf(u"TAF LFSO 121100Z 1212/1218 24010KT 9999 BKN030 "
+                                    u"TEMPO 1213/1214 0700 FG BECMG 1215/1216 4000 BR BKN010"_s,
+                                    December12);
+    // From 11:30: half an hour before the validity, then an hour of fog, then the BECMG.
+    const QList<ColourState> line = tafHourStates(f, utc(12, 12, 11, 30), 8);
+    const QList<ColourState> expected = {ColourState::Blu,  // 11:30–12:30: the validity begins at 12
+                                         ColourState::Red,  // 12:30–13:30 takes in the TEMPO from 13
+                                         ColourState::Red,  // 13:30–14:30
+                                         ColourState::Grn,  // 14:30–15:30: the BECMG from 15 gives GRN
+                                         ColourState::Grn,
+                                         ColourState::Grn,
+                                         ColourState::Grn,  // 17:30–18:30: until the end at 18
+                                         ColourState::None};
+    QCOMPARE(line.size(), expected.size());
+    for (int i = 0; i < line.size(); ++i)
+        QVERIFY2(line[i] == expected[i], qPrintable(u"hour %1: %2"_s.arg(i).arg(colourStateName(line[i]))));
+}
 
 void TestTafDecode::periods_data()
 {

@@ -63,6 +63,12 @@ bool copySampleStations(const QString &directory)
         if (!QFile::copy(QStringLiteral(CIRROLINK_SAMPLES_DIR "/") + name, QDir(directory).filePath(name)))
             return false;
     }
+    // The forecasts of Nancy and Ochey; Frescaty has none.
+    for (const char *code : {"LFSN", "LFSO"}) {
+        const QString name = QStringLiteral("%1.TAF.TXT").arg(QLatin1String(code));
+        if (!QFile::copy(QStringLiteral(CIRROLINK_SAMPLES_DIR "/") + name, QDir(directory).filePath(name)))
+            return false;
+    }
     return true;
 }
 

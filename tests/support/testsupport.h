@@ -43,7 +43,8 @@ std::unique_ptr<StandInServer> startStandIn(const QString &directory,
                                             StandInServer::Fault fault = StandInServer::Fault::None,
                                             quint16 port = 0);
 
-// Copies the sample station files into `directory`.
+// Copies the sample station files into `directory`, with the forecasts of
+// Nancy and Ochey.
 bool copySampleStations(const QString &directory);
 
 // Options of a main window for tests: its bulletin in `bulletinDirectory`, the
