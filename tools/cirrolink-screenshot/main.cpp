@@ -28,9 +28,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir stations;
-    for (const char *code : {"LFSN", "LFSO"}) {
-        const QString name = QStringLiteral("%1.TXT").arg(QLatin1String(code));
-        QFile::copy(QStringLiteral(SAMPLES_DIR "/") + name, QDir(stations.path()).filePath(name));
+    for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT"}) {
+        QFile::copy(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name),
+                    QDir(stations.path()).filePath(QLatin1String(name)));
     }
     StandInServer::Options serverOptions;
     serverOptions.directory = stations.path();
