@@ -47,6 +47,7 @@ constexpr char Usage[] =
     "  --date YYYY-MM-DD  the day the reports were fetched, in UTC; it supplies\n"
     "                     the month and year of each report (default: today, UTC)\n"
     "  --taf              read forecasts instead of reports\n"
+    "  -v, --version      show the version\n"
     "  -h, --help         show this help\n";
 
 QString textOf(QByteArrayView line)
@@ -282,6 +283,10 @@ int main(int argc, char *argv[])
     bool forecasts = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView arg(argv[i]);
+        if (!optionsEnded && (arg == "-v" || arg == "--version")) {
+            std::puts("cirrolink-decode " CIRROLINK_VERSION);
+            return 0;
+        }
         if (!optionsEnded && (arg == "-h" || arg == "--help")) {
             std::fputs(Usage, stdout);
             return 0;

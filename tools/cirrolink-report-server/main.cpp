@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cirrolink-report-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CIRROLINK_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
         "as the public report server does, and 404 for a station it does not have.\n"
         "Each request line is printed on standard output."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Loopback port to listen on."),
                                         QStringLiteral("N"));
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder of the station files."),

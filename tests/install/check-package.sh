@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Debian package builds with its dependencies; as root it installs,
+# answers, runs and is removed again. Exit 77: skipped (not root).
+set -euo pipefail
+build="$1"
+out="$(mktemp -d)"
+scratch="$(mktemp -d)"
+cleanup() {
+    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$out" "$scratch"
+}
+trap cleanup EXIT
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+deb="$(ls "$out"/cirrolink_1.03_*.deb)"
+info="$(dpkg-deb --info "$deb")"
+echo "$info" | grep -E '^ (Package|Version|Depends|Maintainer):'
+depends="$(echo "$info" | sed -n 's/^ Depends: //p')"
+for needed in libqt6widgets6 libqt6network6 libqt6sql6 qt6-qpa-plugins libssl3 ca-certificates \
+              libqt6sql6-sqlite fonts-liberation; do
+    case ", $depends," in
+        *", $needed"[\ ,]*) ;;
+        *) echo "missing dependency: $needed" >&2; exit 1 ;;
+    esac
+done
+echo "$info" | grep -q '^ Maintainer: .\+' || { echo "no maintainer" >&2; exit 1; }
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: the package is built and read, not installed"
+    exit 77
+fi
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+/usr/bin/cirrolink --version | grep -qx "Cirrolink 1.03"
+test -f /usr/share/applications/fr.cirrolink.Cirrolink.desktop
+# Started as from a menu, in a scratch folder: still running after 3 s, its
+# bulletin written there.
+(cd "$scratch" && QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch" \
+    exec /usr/bin/cirrolink >"$scratch/log" 2>&1) &
+pid=$!
+sleep 3
+kill -0 "$pid"
+test -s "$scratch/metar_visu_kv01.html"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cirrolink >/dev/null
+test ! -e /usr/bin/cirrolink
+echo "installed, ran and removed"
