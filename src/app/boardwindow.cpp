@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -76,8 +78,16 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     setObjectName(u"BoardWindow"_s);
     setWindowTitle(u"Tableau des stations"_s);
 
-    auto *column = new QVBoxLayout(this);
-    QWidget *content = this;
+    // The cards scroll when the screen is shorter than they are.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"scroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(u"content"_s);
+    auto *column = new QVBoxLayout(content);
     for (int station = 0; station < m_board->count(); ++station) {
         m_cards.append(makeCard(station));
         column->addWidget(m_cards.last().box);
@@ -89,6 +99,9 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     alertsLayout->addWidget(m_alerts);
     column->addWidget(alertsBox);
     column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    m_content = content;
 
     m_minute = new QTimer(this);
     m_minute->setInterval(MinuteMs);
@@ -97,7 +110,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     connect(m_board, &StationBoard::changed, this, &BoardWindow::redraw);
 
     redraw();
-    resize(sizeHint().expandedTo(QSize(560, 0)));
+    fitHeight();
 }
 
 BoardWindow::Card BoardWindow::makeCard(int station)
@@ -179,7 +192,6 @@ void BoardWindow::redraw()
     m_alerts->setText(alerts.isEmpty() ? u"Aucune alerte."_s : alerts.join(u'\n'));
     if (isActiveWindow())
         m_board->acknowledge();
-    QMetaObject::invokeMethod(this, &BoardWindow::fitHeight, Qt::QueuedConnection);
 }
 
 void BoardWindow::setHistory(ObservationStore *store)
@@ -342,19 +354,15 @@ void BoardWindow::redrawCard(int station)
 
 void BoardWindow::fitHeight()
 {
-    // Wrapped lines need more height as the window narrows or its font
-    // grows: the window never gets shorter than its texts.
-    const int needed = layout()->totalHeightForWidth(width());
-    if (needed > 0 && needed != minimumHeight())
-        setMinimumHeight(needed);
-    if (height() < needed)
-        resize(width(), needed);
-}
-
-void BoardWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitHeight();
+    // As tall as the cards need, up to most of the screen; past that they scroll.
+    const int width = qMax(this->width(), 560);
+    int needed = m_content->layout()->totalHeightForWidth(width);
+    if (needed <= 0)
+        needed = m_content->sizeHint().height();
+    int room = 900;
+    if (const QScreen *s = screen())
+        room = s->availableGeometry().height() * 9 / 10;
+    resize(width, qMin(needed, room));
 }
 
 void BoardWindow::showEvent(QShowEvent *event)
@@ -366,7 +374,7 @@ void BoardWindow::showEvent(QShowEvent *event)
 void BoardWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange && !isVisible())
         QMetaObject::invokeMethod(this, &BoardWindow::fitHeight, Qt::QueuedConnection);
     // Looked at: the marks of the alerts go.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())

@@ -37,7 +37,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -73,5 +72,6 @@ private:
     ObservationStore *m_store = nullptr;
     QList<Card> m_cards;
     QLabel *m_alerts = nullptr;
+    QWidget *m_content = nullptr;
     QTimer *m_minute = nullptr;
 };

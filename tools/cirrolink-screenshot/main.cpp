@@ -78,7 +78,8 @@ int main(int argc, char *argv[])
         settle.restart();
         while (settle.elapsed() < 700)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QWidget *board = window.findChild<QWidget *>(QStringLiteral("BoardWindow"));
+        // The cards whole, as if the screen were tall enough for them.
+        QWidget *board = window.findChild<QWidget *>(QStringLiteral("content"));
         if (!board || !board->grab().save(QString::fromLocal8Bit(argv[2]))) {
             std::fprintf(stderr, "cirrolink-screenshot: cannot write %s\n", argv[2]);
             return 1;
