@@ -4,6 +4,7 @@
 #include "historystripview.h"
 #include "legaltime.h"
 #include "observationstore.h"
+#include "plaintext.h"
 #include "stationboard.h"
 
 #include <QEvent>
@@ -349,7 +350,8 @@ void BoardWindow::redrawCard(int station)
         groups.append(escaped);
     }
     c.raw->setText(u"<span style=\"font-family: monospace\">"_s + groups.join(u' ') + u"</span>"_s);
-    c.raw->setToolTip(unread.isEmpty() ? QString() : u"Groupes non lus : "_s + unread.join(u' '));
+    c.raw->setToolTip(unread.isEmpty() ? QString()
+                                       : PlainText::forToolTip({u"Groupes non lus : "_s + unread.join(u' ')}));
 }
 
 void BoardWindow::fitHeight()

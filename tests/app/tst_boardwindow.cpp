@@ -118,6 +118,9 @@ void TestBoardWindow::serverTextIsNotMarkup()
     // "<b>" from the report is shown as those three characters, never as bold.
     QVERIFY(raw->text().contains(u"&lt;b&gt;"_s));
     QVERIFY(!raw->text().contains(u"<b>"_s));
+    // Its tool tip names the unread groups, "<b>" among them, escaped too.
+    QVERIFY(raw->toolTip().contains(u"&lt;b&gt;"_s));
+    QVERIFY(!raw->toolTip().contains(u"<b>"_s));
     for (const QLabel *label : window.findChildren<QLabel *>()) {
         if (label->objectName() != u"raw")
             QCOMPARE(label->textFormat(), label->objectName().isEmpty() ? label->textFormat() : Qt::PlainText);

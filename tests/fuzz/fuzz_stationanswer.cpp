@@ -1,5 +1,5 @@
 // Feeds arbitrary answers to the framing, in pieces whose sizes the first
-// byte chooses, then judges them as the fetch does.
+// byte chooses, then judges them as the fetches of reports and forecasts do.
 #include "stationanswer.h"
 
 #include <cstddef>
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         state = answer.serverClosed();
     if (state == StationAnswer::State::Complete) {
         volatile int sink = int(answer.content(u"LFSN")) + answer.statusCode() + int(answer.reportLine().size())
-            + int(answer.reportDate().has_value());
+            + int(answer.reportDate().has_value()) + int(answer.forecastContent(u"LFSN"))
+            + int(answer.forecastText().size());
         (void)sink;
     }
     return 0;
