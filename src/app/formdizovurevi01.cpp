@@ -281,11 +281,11 @@ void FormDizovUrevi01::wireFetchCycle()
     });
     connect(m_board, &StationBoard::changed, this, &FormDizovUrevi01::showTrayState);
     connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
-        if (!failure.retried) {
-            m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
-                                   failure.kind == FetchFailure::Kind::NotFound);
+        // The board tells every failed try, retried or not.
+        m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                               failure.kind == FetchFailure::Kind::NotFound);
+        if (!failure.retried)
             m_forecasts->request(station);
-        }
         // Nothing of the answer is shown as data: the sign says why, in
         // French; the system's own words go to the tool tip only.
         m_notice->setNotice(fetchNotice(station),

@@ -121,7 +121,10 @@ void StationBoard::recordFailure(int station, const QDateTime &whenUtc, const QS
 {
     StationCard &c = m_cards[station];
     c.lastFetch = FetchOutcome{whenUtc, false, reason};
-    c.fileMissing = fileMissing;
+    // A failed connection says nothing of the file: only a good report
+    // clears what a 404 said.
+    if (fileMissing)
+        c.fileMissing = true;
     checkFreshness(station);
     emit changed();
 }

@@ -99,7 +99,8 @@ public:
 
     static constexpr int ForecastAlertHours = 6;
 
-    // A fetch that gave no report; `fileMissing` when the server has no file.
+    // A fetch that gave no report; `fileMissing` when the server has no file
+    // (it stays so until the station's next good report).
     void recordFailure(int station, const QDateTime &whenUtc, const QString &reason, bool fileMissing);
     // Looks at the ages again (the window calls it every minute): a station
     // that turned "ancien" or "muet" since raises its alert once.

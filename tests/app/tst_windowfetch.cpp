@@ -81,6 +81,7 @@ private slots:
     void endToEndWithTheStandInProcess();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
+    void boardTellsAFailedTryAtOnce();
     void reopenedBoardShowsTheKeptReports();
     void unusableHistoryIsSignedAndPollingGoesOn();
     void brokenHistoryIsMovedAsideAndSigned();
@@ -171,6 +172,19 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(line[2], ColourState::Grn);
     QCOMPARE(line[9], ColourState::Ylo1);
     QVERIFY(!notice(window.get())->text().contains(u"Prévision"_s));
+}
+
+void TestWindowFetch::boardTellsAFailedTryAtOnce()
+{
+    // Nothing listens: the try is retried without end, and the board says so meanwhile.
+    auto window = makeWindow(TestSupport::freeLoopbackPort());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(window->stationBoard()->card(0).lastFetch.has_value());
+    const FetchOutcome outcome = *window->stationBoard()->card(0).lastFetch;
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.reason, u"connexion refusée"_s);
+    QCOMPARE(outcome.whenUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC));
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
 }
 
 void TestWindowFetch::everyReportIsKeptOnce()

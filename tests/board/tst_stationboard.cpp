@@ -137,6 +137,11 @@ void TestStationBoard::missingFileIsMute()
     QCOMPARE(board.card(1).lastFetch->succeeded, false);
     QCOMPARE(board.card(1).lastFetch->reason, u"fichier absent (statut 404)"_s);
 
+    // A failed connection after that says nothing of the file: still mute.
+    board.recordFailure(1, Noon.addSecs(60), u"connexion refusée"_s, false);
+    QCOMPARE(board.freshness(1), Freshness::Mute);
+    QCOMPARE(board.card(1).lastFetch->reason, u"connexion refusée"_s);
+
     // Its file back with a fresh report: current again.
     board.recordObservation(1, observed(Clear, Noon));
     QCOMPARE(board.freshness(1), Freshness::Current);
