@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <QWidget>
 
 namespace {
 
@@ -22,6 +26,27 @@ public:
         if (hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // The menu bar makes its overflow button at once, and the style's own
+    // icon for it is a picture read through the image plugins, which would
+    // all be loaded before the first paint for it. A chevron drawn here
+    // costs nothing.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        QPixmap chevron(16, 16);
+        chevron.fill(Qt::transparent);
+        QPainter p(&chevron);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(widget ? widget->palette().color(QPalette::ButtonText) : QColor(Qt::black), 1.5));
+        if (icon == SP_ToolBarVerticalExtensionButton)
+            p.setTransform(QTransform(0, 1, 1, 0, 0, 0));  // the same, turned a quarter
+        for (const qreal x : {4.0, 9.0})
+            p.drawPolyline(QPolygonF({QPointF(x, 4), QPointF(x + 3.5, 8), QPointF(x, 12)}));
+        p.end();
+        return QIcon(chevron);
     }
 
     // The caption follows its indicator a little closer than Fusion puts it,

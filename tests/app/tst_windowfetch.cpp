@@ -89,6 +89,7 @@ private slots:
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
+    void firstPaintNeedsNoImagePlugin();
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000, int ticksPerCycle = 7200);
@@ -590,6 +591,7 @@ void TestWindowFetch::fileSizeLimitAtStartIsSignedNotFatal()
     program.setWorkingDirectory(m_dir->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"XDG_DATA_HOME"_s, m_dir->filePath(u"data"_s));  // the history stays in the scratch folder
     program.setProcessEnvironment(env);
     program.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -f 0; exec \"$0\""_s, QStringLiteral(CIRROLINK_PATH)});
     QVERIFY(program.waitForStarted());
@@ -599,6 +601,27 @@ void TestWindowFetch::fileSizeLimitAtStartIsSignedNotFatal()
     program.kill();
     program.waitForFinished();
     QVERIFY(!QFile::exists(bulletinPath()) || readWholeFile(bulletinPath()).isEmpty());
+}
+
+void TestWindowFetch::firstPaintNeedsNoImagePlugin()
+{
+    // Every picture of the first window is drawn or compiled in: reading one
+    // through the image plugins would load them all before the first paint.
+    QProcess program;
+    program.setWorkingDirectory(m_dir->path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"XDG_DATA_HOME"_s, m_dir->filePath(u"data"_s));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CIRROLINK_PATH), {});
+    QVERIFY(program.waitForStarted());
+    // The start-up bulletin follows the first paint.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bulletinPath()), 10000);
+    const QByteArray maps = readWholeFile(u"/proc/%1/maps"_s.arg(program.processId()));
+    program.kill();
+    program.waitForFinished();
+    QVERIFY(maps.contains("libQt6Widgets"));
+    QVERIFY2(!maps.contains("/imageformats/"), "an image plugin was loaded before the first paint");
 }
 
 QTEST_MAIN(TestWindowFetch)
