@@ -69,11 +69,17 @@ bool allDigits(QStringView t)
     return true;
 }
 
+// The number a run of digits gives; a run longer than any group holds
+// stops growing at a billion rather than overflowing.
 int digitsValue(QStringView t)
 {
+    constexpr int Ceiling = 1'000'000'000;
     int value = 0;
-    for (QChar c : t)
+    for (QChar c : t) {
+        if (value >= Ceiling / 10)
+            return Ceiling;
         value = value * 10 + (c.unicode() - u'0');
+    }
     return value;
 }
 
@@ -195,22 +201,32 @@ std::optional<Layer> cloudLayer(QStringView t)
     return layer;
 }
 
-// "1/2SM", "10SM", "M1/4SM", "P6SM": statute miles as a number; none otherwise.
+// "1/2SM", "10SM", "M1/4SM", "P6SM": statute miles as a number; none
+// otherwise, nor past any visibility a report gives.
 std::optional<double> statuteMiles(QStringView t)
 {
+    constexpr double MostMiles = 100;
     if (!ends(t, u"SM"))
         return std::nullopt;
     t.chop(2);
     if (t.startsWith(u'M') || t.startsWith(u'P'))
         t = t.sliced(1);
     const qsizetype slash = t.indexOf(u'/');
-    if (slash < 0)
-        return allDigits(t) ? std::optional<double>(digitsValue(t)) : std::nullopt;
-    const QStringView numerator = t.first(slash);
-    const QStringView denominator = t.sliced(slash + 1);
-    if (!allDigits(numerator) || !allDigits(denominator) || digitsValue(denominator) == 0)
+    double miles = 0;
+    if (slash < 0) {
+        if (!allDigits(t))
+            return std::nullopt;
+        miles = digitsValue(t);
+    } else {
+        const QStringView numerator = t.first(slash);
+        const QStringView denominator = t.sliced(slash + 1);
+        if (!allDigits(numerator) || !allDigits(denominator) || digitsValue(denominator) == 0)
+            return std::nullopt;
+        miles = double(digitsValue(numerator)) / digitsValue(denominator);
+    }
+    if (miles > MostMiles)
         return std::nullopt;
-    return double(digitsValue(numerator)) / digitsValue(denominator);
+    return miles;
 }
 
 int milesToMetres(double miles)

@@ -185,12 +185,21 @@ void describe(TafPeriod &p, const QDate &issueDay)
 TafForecast decodeTaf(const QString &text, QDate referenceDate)
 {
     TafForecast taf;
+    // A real forecast holds a few dozen groups and a dozen periods; a longer
+    // text is no forecast, and reading all of it would cost time that grows
+    // with the square of its periods.
+    constexpr qsizetype MostGroups = 400;
     QStringList tokens;
     for (QString t : text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
         while (t.endsWith(u'='))
             t.chop(1);
         if (!t.isEmpty())
             tokens.append(t);
+        if (tokens.size() > MostGroups) {
+            taf.unreadGroups.append(u"…"_s);
+            tokens.removeLast();
+            break;
+        }
     }
     qsizetype i = 0;
     if (i < tokens.size() && tokens[i] == u"TAF")
@@ -234,8 +243,12 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
     current.kind = TafPeriod::Kind::Base;
     current.fromUtc = taf.validFromUtc;
     current.toUtc = taf.validToUtc;
+    constexpr qsizetype MostPeriods = 40;
     const auto close = [&taf, &current] {
-        taf.periods.append(current);
+        if (taf.periods.size() < MostPeriods)
+            taf.periods.append(current);
+        else
+            taf.unreadGroups.append(current.groups);
         current = TafPeriod{};
     };
     for (; i < tokens.size(); ++i) {

@@ -74,6 +74,8 @@ void TestObservationFacts::visibilityCloudsStateAndCategory_data()
     row("a fraction alone, M prefix ignored", "KBOS 121054Z 04012KT M1/4SM FG VV001 M01/M01 A2990", "402", "100",
         "100", "RED", "LIFR");
     row("P6SM", "KJFK 121051Z 31015KT P6SM SKC 06/M07 A3002", "9656", "-", "-", "BLU", "VFR");
+    row("miles past any real visibility are none", "KBOS 121054Z 04012KT 1 13333333333333/2SM OVC008", "-",
+        "800", "800", "", "");
     row("no visibility: no state", "LFSN 121100Z AUTO 24010KT BKN010 08/03 Q1015", "-", "1000", "1000", "", "");
     row("empty line", "", "-", "-", "-", "", "");
 }
@@ -234,7 +236,8 @@ void TestObservationFacts::hostileLinesNeverCrash()
 {
     const QStringList lines = {u"TEMPO"_s,        u"PROB30"_s,     u"1 1/0SM"_s, u"0/0SM 9/SM /SM SM"_s,
                                u"VRBKT G KT"_s,   u"///////////"_s, u"M/M ///"_s, u"BECMG FM TL AT FM12"_s,
-                               QString(5000, u'9'), u"\u00e9\u20ac \t\r\n="_s};
+                               QString(5000, u'9'), u"\u00e9\u20ac \t\r\n="_s,
+                               u"1 99999999999999999999/3SM 99999999999999999999SM 5/99999999999999999999SM"_s};
     for (const QString &line : lines) {
         observationFacts(line);
         observationFacts(u"LFSN 121100Z "_s + line);

@@ -192,6 +192,16 @@ void TestTafDecode::hostileTextsNeverCrash()
         const TafForecast f = decodeTaf(t, December12);
         tafStateAt(f, utc(12, 12, 15));
     }
+
+    // A text far longer than any forecast is read only as far as one goes.
+    QString endless = u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN030"_s;
+    for (int i = 0; i < 5000; ++i)
+        endless += u" TEMPO 1215/1218 0500 FG"_s;
+    const TafForecast f = decodeTaf(endless, December12);
+    QVERIFY(f.valid);
+    QVERIFY(f.periods.size() <= 40);
+    QVERIFY(!f.unreadGroups.isEmpty());
+    QCOMPARE(tafHourStates(f, utc(12, 12, 12), 24).size(), 24);
 }
 
 QTEST_GUILESS_MAIN(TestTafDecode)
