@@ -206,6 +206,10 @@ void FormDizovUrevi01::buildControls()
 
     for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label4, Label5, Text1, Text2})
         paintBlackGreen(w);
+    // A label's text starts at its top, as on the platform the layout was
+    // drawn for: the part of "Visibilité :" that reaches under Text1 is empty.
+    for (QLabel *label : {Label1, Label2, Label4, Label5})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Captions stand on their frame line, and the controls inside stay below it.
     const QString frameLook = QStringLiteral(

@@ -23,6 +23,7 @@
 #include <QStyleOptionGroupBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -78,6 +79,8 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void panelsFirstLineIsNotCovered();
+    void captionsOverThePanelsAreNotCovered_data();
+    void captionsOverThePanelsAreNotCovered();
     void menuBarByKeyboard();
     void exitQuestionSpeaksFrench();
     void aboutBoxIsCentred();
@@ -228,6 +231,34 @@ void TestMainWindow::panelsFirstLineIsNotCovered()
         const QImage own = panel->grab(line).toImage();
         const QImage shown = whole.copy(QRect(panel->mapTo(window.get(), line.topLeft()), line.size()));
         QCOMPARE(shown.convertToFormat(own.format()), own);
+    }
+}
+
+void TestMainWindow::captionsOverThePanelsAreNotCovered_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("144 dpi") << 144;
+}
+
+void TestMainWindow::captionsOverThePanelsAreNotCovered()
+{
+    // "Visibilité :" and "Plafond :" reach into the panels, which lie over
+    // them: their text, where the label draws it, must show whole.
+    QFETCH(int, dpi);
+    auto window = makeWindow(dpi);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QImage whole = window->grab().toImage();
+    for (const char *name : {"Label4", "Label5"}) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
+        const QFontMetrics fm = label->fontMetrics();
+        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                               QSize(fm.horizontalAdvance(label->text()), fm.height()),
+                                               label->contentsRect());
+        const QImage own = label->grab(text).toImage();
+        const QImage shown = whole.copy(QRect(label->mapTo(window.get(), text.topLeft()), text.size()));
+        QVERIFY2(shown.convertToFormat(own.format()) == own, name);
     }
 }
 
