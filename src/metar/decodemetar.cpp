@@ -234,7 +234,7 @@ private:
         const QStringView dayText = chars(t, 1, 2);
         QDate date;
         if (dayText.size() == 2 && isDigits(dayText))
-            date = lastOccurrence(dayText.toInt());
+            date = LegalTime::lastOccurrence(dayText.toInt(), m_referenceDate);
 
         const QStringView hourText = chars(t, 3, 4);
         const QStringView minuteText = chars(t, 5, 6);
@@ -277,20 +277,6 @@ private:
             report.ReportDate = dateText(dayText, m_referenceDate.month(), m_referenceDate.year());
         }
         return keep(Section::Wind);
-    }
-
-    QDate lastOccurrence(int day) const
-    {
-        if (day < 1 || day > 31 || !m_referenceDate.isValid())
-            return {};
-        if (day <= m_referenceDate.day())
-            return QDate(m_referenceDate.year(), m_referenceDate.month(), day);
-        // Day 31 read on 5 May: April has no 31st, so it is 31 March.
-        QDate month(m_referenceDate.year(), m_referenceDate.month(), 1);
-        do {
-            month = month.addMonths(-1);
-        } while (month.daysInMonth() < day);
-        return QDate(month.year(), month.month(), day);
     }
 
     Step wind(QStringView t)

@@ -2,6 +2,19 @@
 
 namespace LegalTime {
 
+QDate lastOccurrence(int day, QDate reference)
+{
+    if (day < 1 || day > 31 || !reference.isValid())
+        return {};
+    if (day <= reference.day())
+        return QDate(reference.year(), reference.month(), day);
+    QDate month(reference.year(), reference.month(), 1);
+    do {
+        month = month.addMonths(-1);
+    } while (month.daysInMonth() < day);
+    return QDate(month.year(), month.month(), day);
+}
+
 QDate lastSunday(int year, int month)
 {
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);

@@ -17,6 +17,11 @@ struct Moment
     friend bool operator==(const Moment &, const Moment &) = default;
 };
 
+// A report's or forecast's day of the month, without month or year: the
+// last such day on or before the reference date (day 31 read on 5 May is
+// 31 March). Invalid for a day outside 1..31 or an invalid reference.
+QDate lastOccurrence(int day, QDate reference);
+
 // The last Sunday of a month: the day summer time starts (March) or ends (October).
 QDate lastSunday(int year, int month);
 

@@ -437,6 +437,16 @@ void changeWords(const QStringList &groups, QStringList &parts)
         parts.append(clouds.trimmed());
 }
 
+// The wind of the groups, then the decoder's words for the rest.
+QStringList wordsOf(const QStringList &groups, const ObservationFacts &own)
+{
+    QStringList parts;
+    if (const QString wind = windText(own.wind); !wind.isEmpty())
+        parts.append(wind);
+    changeWords(groups, parts);
+    return parts;
+}
+
 // One change group: its kind, times and conditions, and the colour state they
 // would give.
 QString changeText(QStringView kind, const QStringList &groups, const ObservationFacts &main)
@@ -459,15 +469,8 @@ QString changeText(QStringView kind, const QStringList &groups, const Observatio
         }
     }
 
-    ObservationFacts own;
-    BodyReader reader{own};
-    for (qsizetype i = 0; i < conditions.size(); ++i)
-        reader.read(conditions[i], i + 1);
-
-    QStringList parts;
-    if (const QString wind = windText(own.wind); !wind.isEmpty())
-        parts.append(wind);
-    changeWords(conditions, parts);
+    const ObservationFacts own = conditionFacts(conditions);
+    const QStringList parts = wordsOf(conditions, own);
 
     const std::optional<int> visibility = own.visibilityMetres ? own.visibilityMetres : main.visibilityMetres;
     const bool ownClouds = own.cloudBaseFeet || conditions.contains(u"NSC"_s) || conditions.contains(u"CAVOK"_s)
@@ -666,12 +669,7 @@ ObservationFacts conditionFacts(const QStringList &groups)
 
 QStringList conditionWords(const QStringList &groups)
 {
-    const ObservationFacts own = conditionFacts(groups);
-    QStringList parts;
-    if (const QString wind = windText(own.wind); !wind.isEmpty())
-        parts.append(wind);
-    changeWords(groups, parts);
-    return parts;
+    return wordsOf(groups, conditionFacts(groups));
 }
 
 bool givesClouds(const QStringList &groups)

@@ -1,5 +1,7 @@
 #include "tafdecode.h"
 
+#include "legaltime.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,20 +17,6 @@ bool allDigits(QStringView t)
             return false;
     }
     return true;
-}
-
-// The last day `day` on or before the reference date, as for reports.
-QDate lastOccurrence(int day, QDate reference)
-{
-    if (day < 1 || day > 31 || !reference.isValid())
-        return {};
-    if (day <= reference.day())
-        return QDate(reference.year(), reference.month(), day);
-    QDate month(reference.year(), reference.month(), 1);
-    do {
-        month = month.addMonths(-1);
-    } while (month.daysInMonth() < day);
-    return QDate(month.year(), month.month(), day);
 }
 
 // A day and hour of the forecast, counted from its issue: a day smaller than
@@ -106,20 +94,21 @@ Conditions overlay(Conditions base, const QStringList &groups)
 }
 
 // What the base says at `t`: the last FM segment begun (or the base), with
-// the changes that became since it began.
-Conditions baseAt(const TafForecast &taf, const QDateTime &t)
+// the changes that became since it began. Only the first `count` periods
+// count: a change is laid over the base as the groups before it leave it.
+Conditions baseAt(const QList<TafPeriod> &periods, qsizetype count, const QDateTime &t)
 {
     qsizetype segment = -1;
-    for (qsizetype i = 0; i < taf.periods.size(); ++i) {
-        const TafPeriod &p = taf.periods[i];
+    for (qsizetype i = 0; i < count; ++i) {
+        const TafPeriod &p = periods[i];
         if ((p.kind == TafPeriod::Kind::Base || p.kind == TafPeriod::Kind::From) && p.fromUtc <= t)
             segment = i;
     }
     if (segment < 0)
         return {};
-    Conditions c = conditionsOf(taf.periods[segment].groups);
-    for (qsizetype i = segment + 1; i < taf.periods.size(); ++i) {
-        const TafPeriod &p = taf.periods[i];
+    Conditions c = conditionsOf(periods[segment].groups);
+    for (qsizetype i = segment + 1; i < count; ++i) {
+        const TafPeriod &p = periods[i];
         if (p.kind == TafPeriod::Kind::From)
             break;
         if (p.kind == TafPeriod::Kind::Becoming && p.fromUtc <= t)
@@ -217,7 +206,7 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
     if (issue.size() != 7 || !issue.endsWith(u'Z') || !allDigits(QStringView(issue).first(6)))
         return taf;
     ++i;
-    const QDate issueDate = lastOccurrence(issue.first(2).toInt(), referenceDate);
+    const QDate issueDate = LegalTime::lastOccurrence(issue.first(2).toInt(), referenceDate);
     if (!issueDate.isValid())
         return taf;
     taf.issuedUtc = QDateTime(issueDate, QTime(0, 0), Qt::UTC)
@@ -315,20 +304,14 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         }
     }
 
-    for (TafPeriod &p : taf.periods) {
+    for (qsizetype k = 0; k < taf.periods.size(); ++k) {
+        TafPeriod &p = taf.periods[k];
         Conditions c;
         if (p.kind == TafPeriod::Kind::Base || p.kind == TafPeriod::Kind::From) {
             c = conditionsOf(p.groups);
         } else {
             // The base in force as the change begins, the earlier changes that became included.
-            TafForecast before = taf;
-            before.periods.clear();
-            for (const TafPeriod &q : taf.periods) {
-                if (&q == &p)
-                    break;
-                before.periods.append(q);
-            }
-            c = overlay(baseAt(before, p.fromUtc), p.groups);
+            c = overlay(baseAt(taf.periods, k, p.fromUtc), p.groups);
         }
         p.visibilityMetres = c.visibilityMetres;
         p.cloudBaseFeet = c.cloudBaseFeet;
@@ -349,7 +332,7 @@ ColourState tafStateAt(const TafForecast &taf, const QDateTime &utc)
 {
     if (!taf.valid || taf.nil || taf.cancelled || utc < taf.validFromUtc || utc >= taf.validToUtc)
         return ColourState::None;
-    const Conditions base = baseAt(taf, utc);
+    const Conditions base = baseAt(taf.periods, taf.periods.size(), utc);
     ColourState worst = colourStateOf(base.visibilityMetres, base.cloudBaseFeet);
     for (const TafPeriod &p : taf.periods) {
         if (!p.temporary && p.kind != TafPeriod::Kind::Probability)
