@@ -15,6 +15,15 @@ quint16 drawLocalPort()
     return quint16(91 + QRandomGenerator::global()->bounded(10));
 }
 
+QSslConfiguration serverTlsConfiguration(const FetchSettings &settings)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.addCaCertificates(settings.endpoint.extraAuthorities);
+    tls.addCaCertificates(settings.extraAuthorities);
+    return tls;
+}
+
 FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -63,13 +72,8 @@ QSslSocket *FetchCycle::socket()
         W->setObjectName(QStringLiteral("W"));
         if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
             // The system's authorities are loaded at the first call, not at start-up.
-            if (!m_tls) {
-                QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-                tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-                tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
-                tls.addCaCertificates(m_settings.extraAuthorities);
-                m_tls = std::make_unique<QSslConfiguration>(tls);
-            }
+            if (!m_tls)
+                m_tls = std::make_unique<QSslConfiguration>(serverTlsConfiguration(m_settings));
             W->setSslConfiguration(*m_tls);
         }
         connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);

@@ -55,6 +55,10 @@ struct FetchSettings
 // start) a new cycle begins at station 0. A connection not made within the
 // retry interval is tried again, without limit, until Stop.
 //
+// The TLS settings of every connection to the server: peers always verified,
+// against the system's authorities and the settings' own.
+QSslConfiguration serverTlsConfiguration(const FetchSettings &settings);
+
 // One fetch is one GET over a fresh connection. The answer is gathered until
 // it is whole; a refusal (404, a redirect) is reported and the cycle moves on;
 // an answer that never completes is dropped and the station tried again.

@@ -77,11 +77,10 @@ void ForecastFetch::connectNow()
     m_requestSent = false;
     m_socket = new QSslSocket(this);
     if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        tls.addCaCertificates(m_settings.endpoint.extraAuthorities);
-        tls.addCaCertificates(m_settings.extraAuthorities);
-        m_socket->setSslConfiguration(tls);
+        // The system's authorities are read once, at the first forecast.
+        if (!m_tls)
+            m_tls = std::make_unique<QSslConfiguration>(serverTlsConfiguration(m_settings));
+        m_socket->setSslConfiguration(*m_tls);
     }
     const auto send = [this] {
         m_socket->write(forecastRequest(m_settings.endpoint, stationCode(m_station)));

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
+class QSslConfiguration;
 class QSslSocket;
 class QTimer;
 
@@ -67,4 +70,5 @@ private:
     QTimer *m_retry = nullptr;
     QTimer *m_guard = nullptr;
     QTimer *m_cap = nullptr;
+    std::unique_ptr<QSslConfiguration> m_tls;
 };
