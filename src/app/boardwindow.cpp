@@ -180,19 +180,26 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(QString(), c.forecastPeriods);
     add(u"24 h à venir :"_s, c.forecastLine);
     add(u"48 h :"_s, c.history);
-    c.history->setToolTip(QString());
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
     return c;
 }
 
 void BoardWindow::redraw()
 {
+    // Looked at as it changes: the marks go first, and taking them away
+    // redraws the board through changed(), once.
+    if (isActiveWindow()) {
+        for (int station = 0; station < m_board->count(); ++station) {
+            if (m_board->card(station).marked) {
+                m_board->acknowledge();
+                return;
+            }
+        }
+    }
     for (int station = 0; station < m_cards.size(); ++station)
         redrawCard(station);
     const QStringList &alerts = m_board->recentAlerts();
     m_alerts->setText(alerts.isEmpty() ? u"Aucune alerte."_s : alerts.join(u'\n'));
-    if (isActiveWindow())
-        m_board->acknowledge();
 }
 
 void BoardWindow::setHistory(ObservationStore *store)

@@ -129,8 +129,12 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setFont(DesktopLook::windowFont(qreal(m_dpi) / screenDpi));
     buildControls();
     buildMenus();
-    m_board = new StationBoard({{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}},
-                               m_options.fetch.clockUtc, this);
+    // The board's stations are the station table's.
+    FillStationTable();
+    QList<StationBoard::Station> stations;
+    for (int station = 0; station < StationCount; ++station)
+        stations.append({stationCode(station), stationName(station).trimmed()});
+    m_board = new StationBoard(stations, m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
