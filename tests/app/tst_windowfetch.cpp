@@ -93,6 +93,9 @@ private slots:
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000, int ticksPerCycle = 7200);
+    // The same window, keeping its history in `storeFolder`.
+    std::unique_ptr<FormDizovUrevi01> makeWindowWithHistory(quint16 port, const QString &storeFolder);
+    std::unique_ptr<FormDizovUrevi01> showWindow(const WindowOptions &options);
     template <typename T>
     T *child(FormDizovUrevi01 *w, const char *name)
     {
@@ -119,6 +122,18 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindow(quint16 port, int 
     WindowOptions options = TestSupport::windowOptions(m_dir->path(), port, &m_answer);
     options.fetch.tickIntervalMs = tickMs;
     options.fetch.ticksPerCycle = ticksPerCycle;
+    return showWindow(options);
+}
+
+std::unique_ptr<FormDizovUrevi01> TestWindowFetch::makeWindowWithHistory(quint16 port, const QString &storeFolder)
+{
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), port, &m_answer);
+    options.storeFolder = storeFolder;
+    return showWindow(options);
+}
+
+std::unique_ptr<FormDizovUrevi01> TestWindowFetch::showWindow(const WindowOptions &options)
+{
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
     // The start-up bulletin follows the first paint.
@@ -191,26 +206,23 @@ void TestWindowFetch::boardTellsAFailedTryAtOnce()
 void TestWindowFetch::everyReportIsKeptOnce()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
-    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
-    options.storeFolder = m_dir->filePath(u"history"_s);
-    FormDizovUrevi01 window(options);
-    window.show();
-    QTRY_VERIFY(window.observationStore());
-    auto *start = child<QPushButton>(&window, "Command1");
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    auto *start = child<QPushButton>(window.get(), "Command1");
     for (int cycle = 0; cycle < 2; ++cycle) {
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(window.stationResults().ResultDate[2].isEmpty(), false);
+        QTRY_COMPARE(window->stationResults().ResultDate[2].isEmpty(), false);
         QTRY_COMPARE(StationCursor, qint16(0));
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     }
-    ObservationStore *store = window.observationStore();
+    ObservationStore *store = window->observationStore();
     QCOMPARE(store->all(u"LFSN"_s).size(), 1);
     QCOMPARE(store->all(u"LFSF"_s).size(), 1);
     const StoredObservation o = *store->latest(u"LFSO"_s);
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     QCOMPARE(o.fetchedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC));
     QCOMPARE(o.report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
-    QVERIFY(!notice(&window)->isVisible());
+    QVERIFY(!notice(window.get())->isVisible());
 }
 
 void TestWindowFetch::reopenedBoardShowsTheKeptReports()
@@ -226,22 +238,19 @@ void TestWindowFetch::reopenedBoardShowsTheKeptReports()
         QVERIFY(store.store({u"LFSO"_s, observed.addDays(-3), observed, u"LFSO 091230Z 00000KT CAVOK 02/M01 Q1030"_s}, &error));
     }
     // A new start: no fetch yet, the clock at 13:05:33 UTC.
-    WindowOptions options = TestSupport::windowOptions(m_dir->path(), TestSupport::freeLoopbackPort(), &m_answer);
-    options.storeFolder = folder;
-    FormDizovUrevi01 window(options);
-    window.show();
-    QTRY_VERIFY(window.stationBoard()->card(0).observation.has_value());
-    StationBoard *board = window.stationBoard();
+    auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
+    QTRY_VERIFY(window->stationBoard()->card(0).observation.has_value());
+    StationBoard *board = window->stationBoard();
     QCOMPARE(board->ageText(0), u"il y a 35 min"_s);
     QCOMPARE(board->freshness(0), Freshness::Current);
     QCOMPARE(board->card(0).facts.colourState, ColourState::Ylo1);
     QVERIFY(!board->card(1).observation);
     QCOMPARE(board->freshness(2), Freshness::Mute);
     // The panels wait for Start, as ever.
-    QVERIFY(child<QPlainTextEdit>(&window, "Text1")->toPlainText().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(window.get(), "Text1")->toPlainText().isEmpty());
 
-    window.findChild<QAction *>(u"tableau"_s)->trigger();
-    auto *strip = window.findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<HistoryStripView *>();
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *strip = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<HistoryStripView *>();
     QVERIFY(strip);
     QCOMPARE(strip->hours().size(), HistoryStrip::Hours);
     QCOMPARE(strip->hours()[45].state, ColourState::Blu);   // 11:30 UTC
@@ -254,17 +263,14 @@ void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
 {
     QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"in-the-way"_s), "x"));
     auto server = TestSupport::startStandIn(m_stations->path());
-    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
-    options.storeFolder = m_dir->filePath(u"in-the-way/history"_s);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique indisponible"_s));
-    FormDizovUrevi01 window(options);
-    window.show();
-    QTRY_VERIFY(notice(&window)->text().startsWith(u"Historique indisponible"_s));
-    QVERIFY(!window.observationStore());
-    QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
-    QTRY_COMPARE(entries(child<QPlainTextEdit>(&window, "Text1")), 3);
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"in-the-way/history"_s));
+    QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique indisponible"_s));
+    QVERIFY(!window->observationStore());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
-    QVERIFY(window.stationBoard()->card(2).observation.has_value());
+    QVERIFY(window->stationBoard()->card(2).observation.has_value());
 }
 
 void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
@@ -272,13 +278,10 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
     const QString folder = m_dir->filePath(u"history"_s);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(TestSupport::writeWholeFile(folder + u"/observations.sqlite"_s, "not a database at all\n"));
-    WindowOptions options = TestSupport::windowOptions(m_dir->path(), TestSupport::freeLoopbackPort(), &m_answer);
-    options.storeFolder = folder;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
-    FormDizovUrevi01 window(options);
-    window.show();
-    QTRY_VERIFY(window.observationStore());
-    QVERIFY(notice(&window)->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
+    auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
+    QTRY_VERIFY(window->observationStore());
+    QVERIFY(notice(window.get())->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
                                                + u"/observations.sqlite.broken-"_s));
     QCOMPARE(QDir(folder).entryList({u"observations.sqlite.broken-*"_s}).size(), 1);
 }
@@ -286,16 +289,13 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
 void TestWindowFetch::exportWritesTheStationsObservations()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
-    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server->port(), &m_answer);
-    options.storeFolder = m_dir->filePath(u"history"_s);
-    FormDizovUrevi01 window(options);
-    window.show();
-    QTRY_VERIFY(window.observationStore());
-    QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
-    QTRY_VERIFY(window.observationStore()->latest(u"LFSO"_s).has_value());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(window->observationStore()->latest(u"LFSO"_s).has_value());
 
-    window.findChild<QAction *>(u"tableau"_s)->trigger();
-    auto *board = window.findChild<BoardWindow *>();
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *board = window->findChild<BoardWindow *>();
     const QString out = m_dir->filePath(u"ochey.csv"_s);
     board->chooseFile = [&out](const QString &suggested) {
         return suggested == u"LFSO-observations.csv" ? out : QString();
