@@ -14,7 +14,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
-#include <QSslCertificate>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,9 +53,14 @@ std::unique_ptr<FormDizovUrevi01> makeWindow(bool tls = false)
     WindowOptions options;
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
+    options.fetch.links = [](QString *error) {
+        return loadServerLinks(QStringLiteral(NETWORK_MODULE_PATH), error);
+    };
     if (tls) {
         options.fetch.endpoint = ReportServerEndpoint::tls(QStringLiteral("127.0.0.1"), g_tlsPort);
-        options.fetch.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+        QFile authority(QStringLiteral(TLS_DIR "/test-ca.pem"));
+        if (authority.open(QIODevice::ReadOnly))
+            options.fetch.extraAuthoritiesPem = authority.readAll();
     }
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();

@@ -4,8 +4,6 @@
 #include "stationvariables.h"
 
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 
 #include <limits>
@@ -15,13 +13,12 @@ quint16 drawLocalPort()
     return quint16(91 + QRandomGenerator::global()->bounded(10));
 }
 
-QSslConfiguration serverTlsConfiguration(const FetchSettings &settings)
+ReportServerEndpoint linkEndpoint(const FetchSettings &settings)
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    tls.addCaCertificates(settings.endpoint.extraAuthorities);
-    tls.addCaCertificates(settings.extraAuthorities);
-    return tls;
+    ReportServerEndpoint endpoint = settings.endpoint;
+    if (!settings.extraAuthoritiesPem.isEmpty())
+        endpoint.extraAuthoritiesPem += '\n' + settings.extraAuthoritiesPem;
+    return endpoint;
 }
 
 FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
@@ -60,30 +57,6 @@ FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
 FetchCycle::~FetchCycle()
 {
     closeSocket();
-}
-
-QSslSocket *FetchCycle::socket()
-{
-    // A fresh socket for every attempt: one that failed keeps its bound
-    // port and lookup state, and a new bind on it would fail. The first one
-    // loads the TLS library, which start-up does not need.
-    if (!W) {
-        W = new QSslSocket(this);
-        W->setObjectName(QStringLiteral("W"));
-        if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-            // The system's authorities are loaded at the first call, not at start-up.
-            if (!m_tls)
-                m_tls = std::make_unique<QSslConfiguration>(serverTlsConfiguration(m_settings));
-            W->setSslConfiguration(*m_tls);
-        }
-        connect(W, &QSslSocket::connected, this, &FetchCycle::onConnected);
-        connect(W, &QSslSocket::encrypted, this, &FetchCycle::onEncrypted);
-        connect(W, &QSslSocket::sslErrors, this, &FetchCycle::onSslErrors);
-        connect(W, &QSslSocket::readyRead, this, &FetchCycle::onReadyRead);
-        connect(W, &QSslSocket::disconnected, this, &FetchCycle::onDisconnected);
-        connect(W, &QSslSocket::errorOccurred, this, &FetchCycle::onSocketError);
-    }
-    return W;
 }
 
 void FetchCycle::start()
@@ -130,48 +103,52 @@ void FetchCycle::Connect()
 
 void FetchCycle::openConnection(bool bindLocalPort)
 {
-    // The local port is drawn from 91..100. Where that port cannot be had (an
-    // unprivileged user, a port in use) the system chooses one.
-    socket();
-    m_boundLocalPort = false;
-    if (bindLocalPort) {
-        // A refused bind reports its error at once; it is no failure of the fetch.
-        m_binding = true;
-        m_boundLocalPort = W->bind(QHostAddress::AnyIPv4, m_settings.localPort());
-        m_binding = false;
-        if (!m_boundLocalPort) {
-            closeSocket();
-            socket();
+    // The network module is loaded at the first connection, not at start-up.
+    // Where it cannot be, the sign says so and the retry timer, still armed,
+    // tries again.
+    if (!m_links) {
+        QString why;
+        m_links = m_settings.links ? m_settings.links(&why) : nullptr;
+        if (!m_links) {
+            FetchFailure failure;
+            failure.kind = FetchFailure::Kind::NoNetworkModule;
+            failure.detail = why;
+            failure.retried = true;
+            reportFailure(failure);
+            return;
         }
     }
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
-        W->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
-    else
-        W->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
+    // The local port is drawn from 91..100. Where that port cannot be had (an
+    // unprivileged user, a port in use) the system chooses one.
+    ServerLinkEvents events;
+    events.ready = [this] {
+        m_localPort = W->localPort();
+        sendRequest();
+    };
+    events.readable = [this] { onReadyRead(); };
+    events.closed = [this] { onDisconnected(); };
+    events.failed = [this](const LinkFailure &f) { onLinkFailed(f); };
+    W = m_links->open(linkEndpoint(m_settings), bindLocalPort ? m_settings.localPort() : 0, std::move(events), this);
+    m_boundLocalPort = W->boundLocalPort();
 }
 
-void FetchCycle::onSocketError()
+void FetchCycle::onLinkFailed(const LinkFailure &linkFailure)
 {
-    const auto error = W->error();
-    if (!m_fetching || m_binding)
+    if (!m_fetching)
         return;
     if (m_awaitingAnswer) {
         // The close that ends every answer is read by onDisconnected; any
         // other failure while the answer comes cuts it.
-        if (error != QAbstractSocket::RemoteHostClosedError)
+        if (!linkFailure.serverClosed)
             onDisconnected();
         return;
     }
     // A drawn port that binds but cannot connect (a connection to the same
     // server from that port still closing) is tried once more from any port.
-    const bool portTrouble = error == QAbstractSocket::AddressInUseError
-        || error == QAbstractSocket::SocketAddressNotAvailableError
-        || error == QAbstractSocket::UnsupportedSocketOperationError
-        || error == QAbstractSocket::SocketAccessError;
     const quint64 attempt = m_attempt;
-    if (m_boundLocalPort && portTrouble) {
+    if (m_boundLocalPort && linkFailure.portTrouble) {
         m_boundLocalPort = false;
-        // Not from inside the socket's own signal: the next pass of the loop.
+        // Not from inside the connection's own event: the next pass of the loop.
         QMetaObject::invokeMethod(this, [this, attempt] {
             if (attempt != m_attempt || !m_fetching || m_awaitingAnswer)
                 return;
@@ -180,45 +157,20 @@ void FetchCycle::onSocketError()
         }, Qt::QueuedConnection);
         return;
     }
-    // The connection was not made: say why at once, free the socket and its
-    // local port, and let the retry timer, still armed, try again.
+    // The connection was not made: say why at once, free it and its local
+    // port, and let the retry timer, still armed, try again. A refused
+    // certificate is told once: the failed handshake that follows says
+    // nothing more.
     FetchFailure failure;
-    failure.kind = failureKindOf(error);
-    failure.detail = W->errorString();
+    failure.kind = linkFailure.kind;
+    failure.precision = linkFailure.precision;
+    failure.detail = linkFailure.detail;
     failure.retried = true;
     reportFailure(failure);
     QMetaObject::invokeMethod(this, [this, attempt] {
         if (attempt == m_attempt && !m_awaitingAnswer)
             closeSocket();
     }, Qt::QueuedConnection);
-}
-
-void FetchCycle::onConnected()
-{
-    m_localPort = W->localPort();
-    // Over TLS the request waits for the handshake.
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Plain)
-        sendRequest();
-}
-
-void FetchCycle::onEncrypted()
-{
-    sendRequest();
-}
-
-void FetchCycle::onSslErrors(const QList<QSslError> &errors)
-{
-    // Never ignored: the handshake fails, the connection is dropped and the
-    // retry timer, still armed, tries again.
-    QStringList details;
-    for (const QSslError &e : errors)
-        details.append(e.errorString());
-    FetchFailure failure;
-    failure.kind = FetchFailure::Kind::Certificate;
-    failure.precision = certificateProblems(errors);
-    failure.detail = details.join(u"; ");
-    failure.retried = true;
-    reportFailure(failure);
 }
 
 void FetchCycle::reportFailure(FetchFailure failure)
@@ -412,11 +364,6 @@ void FetchCycle::onRetry()
 void FetchCycle::closeSocket()
 {
     m_awaitingAnswer = false;
-    if (!W)
-        return;
-    // Nothing the old socket still says reaches the cycle.
-    W->disconnect(this);
-    W->abort();
-    W->deleteLater();
-    W = nullptr;
+    // Nothing the old connection still says reaches the cycle.
+    W.reset();
 }

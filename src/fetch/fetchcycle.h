@@ -1,19 +1,17 @@
 #pragma once
 
 #include "fetchfailure.h"
+#include "networkmodule.h"
 #include "reportserver.h"
+#include "serverlink.h"
 #include "stationanswer.h"
 
 #include <QDateTime>
-#include <QSslCertificate>
 #include <QObject>
 
 #include <functional>
 #include <memory>
 
-class QSslConfiguration;
-class QSslSocket;
-class QSslError;
 class QTimer;
 struct MetarReport;
 
@@ -43,22 +41,25 @@ struct FetchSettings
     std::function<QDate()> todayUtc = [] { return QDateTime::currentDateTimeUtc().date(); };
     // Now, in UTC: when an answer was complete.
     std::function<QDateTime()> clockUtc = [] { return QDateTime::currentDateTimeUtc(); };
-    // Authorities trusted besides the system's and the endpoint's own, so
-    // that tests can trust a throw-away one. Peers are always verified.
-    QList<QSslCertificate> extraAuthorities;
+    // Authorities trusted besides the system's and the endpoint's own, as
+    // PEM text, so that tests can trust a throw-away one. Peers are always
+    // verified.
+    QByteArray extraAuthoritiesPem;
     // The local port to try first for each connection.
     std::function<quint16()> localPort = drawLocalPort;
+    // The connections, made at the first one: the installed network module.
+    ServerLinksSource links = loadInstalledServerLinks;
 };
+
+// The endpoint the connections are opened to: the settings' own authorities
+// added to the endpoint's.
+ReportServerEndpoint linkEndpoint(const FetchSettings &settings);
 
 // The fetch cycle: Start fetches the station at the cursor and the ones after
 // it, one at a time, then waits; every hour (counted from the previous cycle's
 // start) a new cycle begins at station 0. A connection not made within the
 // retry interval is tried again, without limit, until Stop.
 //
-// The TLS settings of every connection to the server: peers always verified,
-// against the system's authorities and the settings' own.
-QSslConfiguration serverTlsConfiguration(const FetchSettings &settings);
-
 // One fetch is one GET over a fresh connection. The answer is gathered until
 // it is whole; a refusal (404, a redirect) is reported and the cycle moves on;
 // an answer that never completes is dropped and the station tried again.
@@ -99,20 +100,16 @@ signals:
 
 private:
     void onRetry();
-    void onConnected();
-    void onEncrypted();
-    void onSslErrors(const QList<QSslError> &errors);
     void sendRequest();
     void onReadyRead();
     void onDisconnected();
-    void onSocketError();
+    void onLinkFailed(const LinkFailure &linkFailure);
     void handle(StationAnswer::State state);
     void failAnswer(FetchFailure::Kind kind, const QString &detail = {});
     void reportFailure(FetchFailure failure);
     void finishAnswer();
     void rotate(int station);
     void closeSocket();
-    QSslSocket *socket();
     void openConnection(bool bindLocalPort);
 
     FetchSettings m_settings;
@@ -120,15 +117,14 @@ private:
     QTimer *RappeMetarlAuto = nullptr;
     QTimer *m_answerGuard = nullptr;  // silence while the answer comes
     QTimer *m_answerCap = nullptr;    // the whole answer
-    QSslSocket *W = nullptr;
+    std::unique_ptr<ServerLinks> m_links;  // made at the first connection
+    ServerLinkHandle W;
     StationAnswer m_answer;
     qint16 m_tickCount = 0;
     int m_station = 0;
     bool m_fetching = false;
     bool m_awaitingAnswer = false;
     bool m_boundLocalPort = false;
-    bool m_binding = false;
-    std::unique_ptr<QSslConfiguration> m_tls;
     quint16 m_localPort = 0;  // of the last connection made
     quint64 m_attempt = 0;  // tells a late event of an earlier attempt apart
     int m_retries = 0;      // tries again of the current station

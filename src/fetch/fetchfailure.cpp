@@ -17,55 +17,11 @@ QString FetchFailure::reason() const
     case Kind::Unexpected: text = QStringLiteral("réponse inattendue"); break;
     case Kind::NotFound: text = QStringLiteral("fichier introuvable (404)"); break;
     case Kind::NoObservation: text = QStringLiteral("pas d'observation"); break;
+    case Kind::NoNetworkModule: text = QStringLiteral("module réseau de Cirrolink introuvable"); break;
     }
     if (!precision.isEmpty())
         text += QStringLiteral(" : ") + PlainText::forDisplay(precision, 100);
     return text;
-}
-
-FetchFailure::Kind failureKindOf(QAbstractSocket::SocketError error)
-{
-    using Kind = FetchFailure::Kind;
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return Kind::ConnectionRefused;
-    case QAbstractSocket::HostNotFoundError: return Kind::HostNotFound;
-    case QAbstractSocket::NetworkError: return Kind::NetworkUnreachable;
-    case QAbstractSocket::SocketTimeoutError: return Kind::Timeout;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInvalidUserDataError:
-    case QAbstractSocket::SslInternalError: return Kind::Certificate;
-    case QAbstractSocket::RemoteHostClosedError: return Kind::Incomplete;
-    default: return Kind::ConnectionError;
-    }
-}
-
-QString certificateProblem(QSslError::SslError error)
-{
-    switch (error) {
-    case QSslError::HostNameMismatch: return QStringLiteral("nom d'hôte différent");
-    case QSslError::CertificateExpired: return QStringLiteral("certificat expiré");
-    case QSslError::CertificateNotYetValid: return QStringLiteral("certificat pas encore valide");
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted: return QStringLiteral("autorité non reconnue");
-    case QSslError::CertificateRevoked: return QStringLiteral("certificat révoqué");
-    case QSslError::NoPeerCertificate: return QStringLiteral("aucun certificat");
-    default: return QStringLiteral("certificat invalide");
-    }
-}
-
-QString certificateProblems(const QList<QSslError> &errors)
-{
-    QStringList problems;
-    for (const QSslError &e : errors) {
-        const QString p = certificateProblem(e.error());
-        if (!problems.contains(p))
-            problems.append(p);
-    }
-    return problems.join(QStringLiteral(", "));
 }
 
 QString failureNotice(const QString &code, const QString &name, const FetchFailure &failure)

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QAbstractSocket>
-#include <QList>
 #include <QMetaType>
-#include <QSslError>
 #include <QString>
 
 // Why one station's fetch gave no report, in terms a person reads: the sign
@@ -22,6 +19,7 @@ struct FetchFailure
         Unexpected,          // a 2xx answer that is not a report of that station, or another status
         NotFound,            // 404: the server has no file for the station
         NoObservation,       // a "NIL" report: the station sent nothing
+        NoNetworkModule,     // the program's network module could not be loaded
     };
 
     Kind kind = Kind::ConnectionError;
@@ -41,12 +39,6 @@ struct FetchFailure
     friend bool operator==(const FetchFailure &, const FetchFailure &) = default;
 };
 Q_DECLARE_METATYPE(FetchFailure)
-
-FetchFailure::Kind failureKindOf(QAbstractSocket::SocketError error);
-
-// "nom d'hôte différent", "certificat expiré"… for the sign.
-QString certificateProblem(QSslError::SslError error);
-QString certificateProblems(const QList<QSslError> &errors);
 
 // The whole line of the sign for one station: its code and name, the reason,
 // and what happens next.

@@ -2,8 +2,6 @@
 
 #include "stationvariables.h"
 
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 
 ForecastFetch::ForecastFetch(FetchSettings settings, QObject *parent)
@@ -75,39 +73,31 @@ void ForecastFetch::connectNow()
     closeSocket();
     m_answer.clear();
     m_requestSent = false;
-    m_socket = new QSslSocket(this);
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-        // The system's authorities are read once, at the first forecast.
-        if (!m_tls)
-            m_tls = std::make_unique<QSslConfiguration>(serverTlsConfiguration(m_settings));
-        m_socket->setSslConfiguration(*m_tls);
+    m_retry->start();
+    if (!m_links) {
+        QString why;
+        m_links = m_settings.links ? m_settings.links(&why) : nullptr;
+        if (!m_links) {
+            FetchFailure failure;
+            failure.kind = FetchFailure::Kind::NoNetworkModule;
+            failure.detail = why;
+            // Told from the next pass of the loop, as a refused connection is.
+            QMetaObject::invokeMethod(this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
+            return;
+        }
     }
-    const auto send = [this] {
+    ServerLinkEvents events;
+    events.ready = [this] {
         m_socket->write(forecastRequest(m_settings.endpoint, stationCode(m_station)));
         m_requestSent = true;
         m_retry->stop();
         m_guard->start();
         m_cap->start();
     };
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls) {
-        connect(m_socket, &QSslSocket::encrypted, this, send);
-        connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-            FetchFailure failure;
-            failure.kind = FetchFailure::Kind::Certificate;
-            failure.precision = certificateProblems(errors);
-            fail(failure);
-        });
-    } else {
-        connect(m_socket, &QSslSocket::connected, this, send);
-    }
-    connect(m_socket, &QSslSocket::readyRead, this, &ForecastFetch::onReadyRead);
-    connect(m_socket, &QSslSocket::disconnected, this, &ForecastFetch::onDisconnected);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &ForecastFetch::onSocketError);
-    m_retry->start();
-    if (m_settings.endpoint.scheme == ReportServerEndpoint::Scheme::Tls)
-        m_socket->connectToHostEncrypted(m_settings.endpoint.host, m_settings.endpoint.port);
-    else
-        m_socket->connectToHost(m_settings.endpoint.host, m_settings.endpoint.port);
+    events.readable = [this] { onReadyRead(); };
+    events.closed = [this] { onDisconnected(); };
+    events.failed = [this](const LinkFailure &f) { onLinkFailed(f); };
+    m_socket = m_links->open(linkEndpoint(m_settings), 0, std::move(events), this);
 }
 
 void ForecastFetch::onReadyRead()
@@ -145,19 +135,19 @@ void ForecastFetch::onDisconnected()
     fail(failure);
 }
 
-void ForecastFetch::onSocketError()
+void ForecastFetch::onLinkFailed(const LinkFailure &linkFailure)
 {
     if (!m_socket)
         return;
-    const auto error = m_socket->error();
     if (m_requestSent) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
+        if (!linkFailure.serverClosed)
             onDisconnected();
         return;
     }
     FetchFailure failure;
-    failure.kind = failureKindOf(error);
-    failure.detail = m_socket->errorString();
+    failure.kind = linkFailure.kind;
+    failure.precision = linkFailure.precision;
+    failure.detail = linkFailure.detail;
     fail(failure);
 }
 
@@ -218,10 +208,5 @@ void ForecastFetch::fail(FetchFailure failure)
 void ForecastFetch::closeSocket()
 {
     m_requestSent = false;
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    m_socket.reset();
 }

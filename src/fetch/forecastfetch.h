@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class QSslConfiguration;
-class QSslSocket;
 class QTimer;
 
 // A station's forecast as it came: every line after the date line, and the
@@ -55,7 +53,7 @@ private:
     void connectNow();
     void onReadyRead();
     void onDisconnected();
-    void onSocketError();
+    void onLinkFailed(const LinkFailure &linkFailure);
     void finish();
     void fail(FetchFailure failure);
     void closeSocket();
@@ -65,10 +63,10 @@ private:
     int m_station = -1;
     int m_retries = 0;
     bool m_requestSent = false;
-    QSslSocket *m_socket = nullptr;
+    std::unique_ptr<ServerLinks> m_links;  // made at the first forecast
+    ServerLinkHandle m_socket;
     StationAnswer m_answer;
     QTimer *m_retry = nullptr;
     QTimer *m_guard = nullptr;
     QTimer *m_cap = nullptr;
-    std::unique_ptr<QSslConfiguration> m_tls;
 };

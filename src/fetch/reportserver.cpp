@@ -11,9 +11,7 @@ ReportServerEndpoint ReportServerEndpoint::builtIn()
     e.port = CIRROLINK_REPORT_SERVER_PORT;
     e.pathPrefix = QStringLiteral(CIRROLINK_REPORT_SERVER_PATH);
     e.forecastPathPrefix = QStringLiteral(CIRROLINK_TAF_PATH);
-    // Reading certificates loads the TLS library: only when there are some.
-    if (sizeof(ReportServerAuthoritiesPem) > 1)
-        e.extraAuthorities = QSslCertificate::fromData(QByteArray(ReportServerAuthoritiesPem));
+    e.extraAuthoritiesPem = QByteArray(ReportServerAuthoritiesPem);
     return e;
 }
 

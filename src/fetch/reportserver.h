@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringView>
 
@@ -19,8 +17,9 @@ struct ReportServerEndpoint
     QString pathPrefix = QStringLiteral("/pub/data/observations/metar/stations/");
     // Where the same server keeps each station's latest forecast (TAF).
     QString forecastPathPrefix = QStringLiteral("/pub/data/forecasts/taf/stations/");
-    // Authorities trusted besides the system's, for a private mirror.
-    QList<QSslCertificate> extraAuthorities;
+    // Authorities trusted besides the system's, for a private mirror, as
+    // PEM text; read only when a TLS connection is made.
+    QByteArray extraAuthoritiesPem;
 
     // The endpoint this build was made for.
     static ReportServerEndpoint builtIn();

@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -89,7 +88,7 @@ private slots:
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
-    void firstPaintNeedsNoImagePlugin();
+    void startUpLoadsNoImagePluginNorNetwork();
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000, int ticksPerCycle = 7200);
@@ -563,7 +562,7 @@ void TestWindowFetch::refusedCertificateIsShown()
 
     WindowOptions windowOptions = TestSupport::windowOptions(m_dir->path(), server.port());
     windowOptions.fetch.endpoint = ReportServerEndpoint::tls(u"127.0.0.1"_s, server.port());
-    windowOptions.fetch.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+    windowOptions.fetch.extraAuthoritiesPem = TestSupport::readWholeFile(QStringLiteral(TLS_DIR "/test-ca.pem"));
     windowOptions.fetch.retryIntervalMs = 200;
     FormDizovUrevi01 window(windowOptions);
     window.show();
@@ -603,10 +602,11 @@ void TestWindowFetch::fileSizeLimitAtStartIsSignedNotFatal()
     QVERIFY(!QFile::exists(bulletinPath()) || readWholeFile(bulletinPath()).isEmpty());
 }
 
-void TestWindowFetch::firstPaintNeedsNoImagePlugin()
+void TestWindowFetch::startUpLoadsNoImagePluginNorNetwork()
 {
     // Every picture of the first window is drawn or compiled in: reading one
     // through the image plugins would load them all before the first paint.
+    // The network libraries wait for the first fetch.
     QProcess program;
     program.setWorkingDirectory(m_dir->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -617,11 +617,17 @@ void TestWindowFetch::firstPaintNeedsNoImagePlugin()
     QVERIFY(program.waitForStarted());
     // The start-up bulletin follows the first paint.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bulletinPath()), 10000);
-    const QByteArray maps = readWholeFile(u"/proc/%1/maps"_s.arg(program.processId()));
+    const QByteArray atFirstPaint = readWholeFile(u"/proc/%1/maps"_s.arg(program.processId()));
+    // The history opens after it: all that start-up loads is there then.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(u"data/cirrolink/observations.sqlite"_s)), 10000);
+    const QByteArray started = readWholeFile(u"/proc/%1/maps"_s.arg(program.processId()));
     program.kill();
     program.waitForFinished();
-    QVERIFY(maps.contains("libQt6Widgets"));
-    QVERIFY2(!maps.contains("/imageformats/"), "an image plugin was loaded before the first paint");
+    QVERIFY(atFirstPaint.contains("libQt6Widgets"));
+    QVERIFY2(!atFirstPaint.contains("/imageformats/"), "an image plugin was loaded before the first paint");
+    QVERIFY(started.contains("libQt6Sql"));
+    QVERIFY2(!started.contains("libQt6Network"), "the network libraries were loaded before any fetch");
+    QVERIFY2(!started.contains("cirrolink-network"), "the network module was loaded before any fetch");
 }
 
 QTEST_MAIN(TestWindowFetch)

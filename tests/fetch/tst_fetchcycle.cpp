@@ -8,9 +8,9 @@
 #include <QSet>
 #include <QFile>
 #include <QSignalSpy>
-#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -141,6 +141,8 @@ private slots:
     void tlsCertificateRefused_data();
     void tlsCertificateRefused();
     void tlsRedirectIsRefused();
+    void networkModuleThatCannotBeLoaded_data();
+    void networkModuleThatCannotBeLoaded();
 
 private:
     FetchSettings settings(quint16 port) const;
@@ -173,6 +175,7 @@ FetchSettings TestFetchCycle::settings(quint16 port) const
 {
     FetchSettings s;
     s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
+    s.links = TestSupport::networkModule;
     s.tickIntervalMs = 3600 * 1000;  // ticks are delivered by the tests
     s.ticksPerCycle = 20;
     s.retryIntervalMs = 100;
@@ -729,7 +732,7 @@ FetchSettings TestFetchCycle::tlsSettings(quint16 port) const
     FetchSettings s = settings(port);
     s.endpoint = ReportServerEndpoint::tls(u"127.0.0.1"_s, port);
     // The throw-away authority is trusted; verification itself stays on.
-    s.extraAuthorities = QSslCertificate::fromPath(QStringLiteral(TLS_DIR "/test-ca.pem"));
+    s.extraAuthoritiesPem = TestSupport::readWholeFile(QStringLiteral(TLS_DIR "/test-ca.pem"));
     s.retryIntervalMs = 300;
     s.answerTimeoutMs = 5000;
     return s;
@@ -788,6 +791,48 @@ void TestFetchCycle::tlsRedirectIsRefused()
     QCOMPARE(r.refused().first().detail, u"HTTP/1.0 301 Moved Permanently"_s);
     QCOMPARE(r.reports.size(), 0);
     QCOMPARE(r.retries.size(), 0);
+}
+
+void TestFetchCycle::networkModuleThatCannotBeLoaded_data()
+{
+    // A path without a folder is one in the test's folder.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("content");  // written there unless empty
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing") << u"missing.so"_s << QByteArray() << u"missing.so"_s;
+    QTest::newRow("not a library") << u"text.so"_s << QByteArray("not a library\n") << u"text.so"_s;
+    QTest::newRow("another library")
+        << QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/sqldrivers/libqsqlite.so"_s << QByteArray()
+        << u"not a Cirrolink network module"_s;
+}
+
+void TestFetchCycle::networkModuleThatCannotBeLoaded()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QString modulePath = path.contains(u'/') ? path : m_dir->filePath(path);
+    if (!content.isEmpty())
+        QVERIFY(TestSupport::writeWholeFile(modulePath, content));
+    auto server = startServer();
+    FetchSettings s = settings(server->port());
+    s.links = [&modulePath](QString *error) { return loadServerLinks(modulePath, error); };
+    FetchCycle cycle(s);
+    Recorder r(&cycle);
+    cycle.start();
+    // Said in French, and tried again like a connection that was not made.
+    QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 2, 5000);
+    const QList<FetchFailure> failed = r.failed();
+    QCOMPARE(failed.size(), r.failures.size());
+    QCOMPARE(failed.at(0).kind, FetchFailure::Kind::NoNetworkModule);
+    QVERIFY2(failed.at(0).detail.contains(why), qPrintable(failed.at(0).detail));
+    QCOMPARE(failureNotice(u"LFSN"_s, u"Nancy"_s, failed.at(1)),
+             u"Nancy (LFSN) : module réseau de Cirrolink introuvable — 1 nouvel essai fait, nouvel essai en cours"_s);
+    QCOMPARE(r.reports.size(), 0);
+    // Once the module is there, the next try fetches.
+    modulePath = QStringLiteral(CIRROLINK_NETWORK_MODULE);
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 5000);
+    QCOMPARE(r.reportedStations(), QList<int>({0, 1, 2}));
 }
 
 QTEST_GUILESS_MAIN(TestFetchCycle)

@@ -27,6 +27,7 @@ private slots:
     void forecastsComeAfterOneAnother();
     void cutForecastIsTriedAgainThenLeft();
     void notAForecastOfTheStation();
+    void missingNetworkModuleIsAFailure();
 
 private:
     FetchSettings settings(quint16 port) const;
@@ -52,6 +53,7 @@ FetchSettings TestForecastFetch::settings(quint16 port) const
 {
     FetchSettings s;
     s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
+    s.links = TestSupport::networkModule;
     s.retryIntervalMs = 100;
     s.answerTimeoutMs = 300;
     s.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC); };
@@ -114,6 +116,22 @@ void TestForecastFetch::notAForecastOfTheStation()
     QCOMPARE(failed[0][1].value<FetchFailure>().kind, FetchFailure::Kind::Unexpected);
     QCOMPARE(failed[0][1].value<FetchFailure>().reason(), u"réponse inattendue : pas une prévision de LFSN"_s);
     QCOMPARE(received.size(), 0);
+}
+
+void TestForecastFetch::missingNetworkModuleIsAFailure()
+{
+    FetchSettings s = settings(TestSupport::freeLoopbackPort());
+    s.links = [this](QString *error) { return loadServerLinks(m_dir->filePath(u"missing.so"_s), error); };
+    ForecastFetch fetch(s);
+    QSignalSpy failed(&fetch, &ForecastFetch::forecastFailed);
+    fetch.request(0);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), ForecastFetch::MaxRetries + 1, 5000);
+    QTRY_VERIFY(!fetch.isFetching());
+    for (int i = 0; i < failed.size(); ++i) {
+        const auto failure = failed[i][1].value<FetchFailure>();
+        QCOMPARE(failure.kind, FetchFailure::Kind::NoNetworkModule);
+        QCOMPARE(failure.retried, i < ForecastFetch::MaxRetries);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestForecastFetch)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # An install into a staging folder holds exactly the expected files: the
-# programs, the menu entry, the icons, the metadata and the samples; nothing
-# of the tests or the benchmarks.
+# programs, the network module, the menu entry, the icons, the metadata and
+# the samples; nothing of the tests or the benchmarks.
 set -euo pipefail
-build="$1" expected="$2"
+build="$1" expected="$2" libdir="$3"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$build" --prefix "$stage" >/dev/null
 actual="$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
-if ! diff -u <(LC_ALL=C sort "$expected") <(echo "$actual"); then
+if ! diff -u <(sed "s|@LIBDIR@|$libdir|" "$expected" | LC_ALL=C sort) <(echo "$actual"); then
     echo "the staged install differs from $expected" >&2
     exit 1
 fi

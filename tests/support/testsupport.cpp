@@ -72,12 +72,18 @@ bool copySampleStations(const QString &directory)
     return true;
 }
 
+std::unique_ptr<ServerLinks> networkModule(QString *error)
+{
+    return loadServerLinks(QStringLiteral(CIRROLINK_NETWORK_MODULE), error);
+}
+
 WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer)
 {
     WindowOptions options;
     options.bulletinDirectory = bulletinDirectory;
     options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), port);
+    options.fetch.links = networkModule;
     options.fetch.tickIntervalMs = 3600 * 1000;
     options.fetch.retryIntervalMs = 100;
     options.fetch.answerTimeoutMs = 5000;

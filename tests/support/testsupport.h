@@ -47,6 +47,10 @@ std::unique_ptr<StandInServer> startStandIn(const QString &directory,
 // Nancy and Ochey.
 bool copySampleStations(const QString &directory);
 
+// The connections of the network module this build made, as the program
+// loads it at its first fetch.
+std::unique_ptr<ServerLinks> networkModule(QString *error);
+
 // Options of a main window for tests: its bulletin in `bulletinDirectory`, the
 // plain stand-in at `port`, short retries, ticks only when a test asks, a
 // fixed clock, and an exit question answered by `*answer` (Yes when null).

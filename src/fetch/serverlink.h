@@ -1,0 +1,83 @@
+#pragma once
+
+// The connections to the report server, as the fetches see them. The sockets
+// behind them live in the network module, a library of its own that the
+// fetches load at their first connection: the window opens without the
+// network libraries, and a program that is never started never loads them.
+//
+// Only plain data and these interfaces cross into the module, so it holds no
+// copy of any state of the program.
+
+#include "fetchfailure.h"
+#include "reportserver.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// Changed whenever these interfaces change: a module of another version is
+// refused instead of called.
+inline constexpr int ServerLinkInterfaceVersion = 1;
+
+// Why a connection failed, in the fetches' terms.
+struct LinkFailure
+{
+    FetchFailure::Kind kind = FetchFailure::Kind::ConnectionError;
+    QString precision;  // French, for the sign: the certificate's problems
+    QString detail;     // the system's own words
+    bool serverClosed = false;  // the server closed: the usual end of an answer
+    bool portTrouble = false;   // the bound local port could not be used
+};
+
+// What a connection tells. Each is called from the event loop; a handler may
+// close the connection.
+struct ServerLinkEvents
+{
+    std::function<void()> ready;     // connected, over TLS with the handshake done: the request may go
+    std::function<void()> readable;  // bytes of the answer wait
+    std::function<void()> closed;    // the server closed the connection
+    std::function<void(const LinkFailure &)> failed;
+};
+
+// One connection to the server.
+class ServerLink
+{
+public:
+    virtual void write(const QByteArray &bytes) = 0;
+    virtual QByteArray readAll() = 0;
+    virtual quint16 localPort() const = 0;
+    // Whether the local port asked for was had.
+    virtual bool boundLocalPort() const = 0;
+    // Drops the connection: no event is told after it, and the link is freed
+    // on the next pass of the event loop, so a handler may close its own link.
+    virtual void close() = 0;
+
+protected:
+    ~ServerLink() = default;
+};
+
+struct ServerLinkCloser
+{
+    void operator()(ServerLink *link) const { link->close(); }
+};
+using ServerLinkHandle = std::unique_ptr<ServerLink, ServerLinkCloser>;
+
+// Opens the connections of one fetch. Over TLS peers are always verified,
+// against the system's authorities and the endpoint's own; those are read at
+// the first TLS connection and kept for the next ones.
+class ServerLinks
+{
+public:
+    virtual ~ServerLinks() = default;
+    // Connects to the endpoint from `localPort` when it can be had (0: any).
+    // The link is a child of `owner`, so none outlives it.
+    virtual ServerLinkHandle open(const ReportServerEndpoint &endpoint, quint16 localPort,
+                                  ServerLinkEvents events, QObject *owner) = 0;
+};
+
+// Makes a fetch's connections; null with `error` set when it cannot.
+using ServerLinksSource = std::function<std::unique_ptr<ServerLinks>(QString *error)>;
