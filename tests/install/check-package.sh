@@ -2,7 +2,7 @@
 # The Debian package builds with its dependencies; as root it installs,
 # answers, runs and is removed again. Exit 77: skipped (not root).
 set -euo pipefail
-build="$1"
+build="$1" libdir="$2"
 out="$(mktemp -d)"
 scratch="$(mktemp -d)"
 cleanup() {
@@ -32,6 +32,13 @@ fi
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 /usr/bin/cirrolink --version | grep -qx "Cirrolink 1.03"
 test -f /usr/share/applications/fr.cirrolink.Cirrolink.desktop
+# The network module, where the program looks for it, with every library it needs.
+module="/usr/bin/../$libdir/cirrolink/cirrolink-network.so"
+test -f "$module"
+if ldd "$module" | grep -q "not found"; then
+    ldd "$module" >&2
+    exit 1
+fi
 # Started as from a menu, in a scratch folder: still running after 3 s, its
 # bulletin written there.
 (cd "$scratch" && QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch" \
