@@ -22,6 +22,7 @@ private slots:
     void requests();
     void idleConnectionIsClosed();
     void connectionsAreCapped();
+    void servedConnectionsFreeTheirPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -114,6 +115,29 @@ void TestStandInServer::connectionsAreCapped()
     held[0].write("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n");
     QTRY_VERIFY(held[0].readAll().startsWith("HTTP/1.0 200 OK") || server.requestCount() == 1);
     QCOMPARE(server.requestCount(), 1);
+}
+
+void TestStandInServer::servedConnectionsFreeTheirPlace()
+{
+    // Far more requests than places, one after another, as hours of cycles make.
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.connectionLimit = 2;
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    for (int i = 0; i < 5; ++i) {
+        QTcpSocket socket;
+        QByteArray answer;
+        bool closed = false;
+        connect(&socket, &QTcpSocket::connected, &socket,
+                [&] { socket.write("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n"); });
+        connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+        connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QTRY_VERIFY(closed);
+        QVERIFY2(answer.startsWith("HTTP/1.0 200 OK"), qPrintable(u"request %1: "_s.arg(i + 1) + QString::fromLatin1(answer)));
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStandInServer)

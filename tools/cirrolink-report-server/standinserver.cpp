@@ -124,7 +124,8 @@ void StandInServer::serve(QTcpSocket *socket)
     idle->start(m_options.requestTimeoutMs);
 
     auto request = std::make_shared<QByteArray>();
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, request, idle] {
+    auto reading = std::make_shared<QMetaObject::Connection>();
+    *reading = connect(socket, &QTcpSocket::readyRead, this, [this, socket, request, idle, reading] {
         request->append(socket->readAll());
         // Lines may end with CR LF or a bare LF.
         qsizetype lineEnd = request->indexOf('\n');
@@ -140,7 +141,9 @@ void StandInServer::serve(QTcpSocket *socket)
         QByteArray requestLine = request->left(lineEnd);
         if (requestLine.endsWith('\r'))
             requestLine.chop(1);
-        socket->disconnect(this);  // one request per connection
+        // One request per connection. Only the reading stops: the count of
+        // open connections still hears the socket go.
+        disconnect(*reading);
         answer(socket, requestLine);
     });
 }
