@@ -21,6 +21,18 @@ ReportServerEndpoint linkEndpoint(const FetchSettings &settings)
     return endpoint;
 }
 
+std::unique_ptr<ServerLinks> makeServerLinks(const FetchSettings &settings, FetchFailure *failure)
+{
+    QString why;
+    std::unique_ptr<ServerLinks> links = settings.links ? settings.links(&why) : nullptr;
+    if (!links) {
+        *failure = {};
+        failure->kind = FetchFailure::Kind::NoNetworkModule;
+        failure->detail = why;
+    }
+    return links;
+}
+
 FetchCycle::FetchCycle(FetchSettings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -107,12 +119,9 @@ void FetchCycle::openConnection(bool bindLocalPort)
     // Where it cannot be, the sign says so and the retry timer, still armed,
     // tries again.
     if (!m_links) {
-        QString why;
-        m_links = m_settings.links ? m_settings.links(&why) : nullptr;
+        FetchFailure failure;
+        m_links = makeServerLinks(m_settings, &failure);
         if (!m_links) {
-            FetchFailure failure;
-            failure.kind = FetchFailure::Kind::NoNetworkModule;
-            failure.detail = why;
             failure.retried = true;
             reportFailure(failure);
             return;

@@ -54,6 +54,9 @@ struct FetchSettings
 // The endpoint the connections are opened to: the settings' own authorities
 // added to the endpoint's.
 ReportServerEndpoint linkEndpoint(const FetchSettings &settings);
+// The settings' connections; null when they cannot be made, `failure` then
+// saying why.
+std::unique_ptr<ServerLinks> makeServerLinks(const FetchSettings &settings, FetchFailure *failure);
 
 // The fetch cycle: Start fetches the station at the cursor and the ones after
 // it, one at a time, then waits; every hour (counted from the previous cycle's

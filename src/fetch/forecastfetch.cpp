@@ -75,12 +75,9 @@ void ForecastFetch::connectNow()
     m_requestSent = false;
     m_retry->start();
     if (!m_links) {
-        QString why;
-        m_links = m_settings.links ? m_settings.links(&why) : nullptr;
+        FetchFailure failure;
+        m_links = makeServerLinks(m_settings, &failure);
         if (!m_links) {
-            FetchFailure failure;
-            failure.kind = FetchFailure::Kind::NoNetworkModule;
-            failure.detail = why;
             // Told from the next pass of the loop, as a refused connection is.
             QMetaObject::invokeMethod(this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
             return;

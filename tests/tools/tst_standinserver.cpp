@@ -10,7 +10,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
 
+// One request on a fresh connection, and the whole answer once the server
+// has closed it. Server and client share this thread: the exchange runs on
+// its events.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    QByteArray answer;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return closed; }, 5000))
+        return "(never closed) " + answer;
+    return answer + socket.readAll();
+}
+
+} // namespace
 
 class TestStandInServer : public QObject
 {
@@ -22,7 +41,6 @@ private slots:
     void requests();
     void idleConnectionIsClosed();
     void connectionsAreCapped();
-    void servedConnectionsFreeTheirPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -63,16 +81,7 @@ void TestStandInServer::requests()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, status);
     auto server = TestSupport::startStandIn(m_dir->path());
-    // Server and client share this thread: the exchange runs on its events.
-    QTcpSocket socket;
-    QByteArray answer;
-    bool closed = false;
-    connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
-    connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
-    connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
-    socket.connectToHost(QHostAddress::LocalHost, server->port());
-    QTRY_VERIFY(closed);
-    answer += socket.readAll();
+    const QByteArray answer = exchange(server->port(), request);
     QVERIFY2(answer.startsWith(status + "\r\n"), answer.constData());
     QVERIFY(!answer.contains("not a station file"));
     QVERIFY(!answer.contains("root:"));
@@ -115,26 +124,13 @@ void TestStandInServer::connectionsAreCapped()
     held[0].write("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n");
     QTRY_VERIFY(held[0].readAll().startsWith("HTTP/1.0 200 OK") || server.requestCount() == 1);
     QCOMPARE(server.requestCount(), 1);
-}
 
-void TestStandInServer::servedConnectionsFreeTheirPlace()
-{
-    // Far more requests than places, one after another, as hours of cycles make.
-    StandInServer::Options options;
-    options.directory = m_dir->path();
-    options.connectionLimit = 2;
-    StandInServer server(options);
-    QVERIFY(server.listen());
+    // A connection served or dropped frees its place: far more requests than
+    // places, one after another, as hours of cycles make, are all answered.
+    held[1].abort();
+    QTRY_COMPARE(server.openConnections(), 0);
     for (int i = 0; i < 5; ++i) {
-        QTcpSocket socket;
-        QByteArray answer;
-        bool closed = false;
-        connect(&socket, &QTcpSocket::connected, &socket,
-                [&] { socket.write("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n"); });
-        connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
-        connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, server.port());
-        QTRY_VERIFY(closed);
+        const QByteArray answer = exchange(server.port(), "GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n\r\n");
         QVERIFY2(answer.startsWith("HTTP/1.0 200 OK"), qPrintable(u"request %1: "_s.arg(i + 1) + QString::fromLatin1(answer)));
         QTRY_COMPARE(server.openConnections(), 0);
     }
