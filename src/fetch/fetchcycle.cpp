@@ -170,10 +170,7 @@ void FetchCycle::onLinkFailed(const LinkFailure &linkFailure)
     // port, and let the retry timer, still armed, try again. A refused
     // certificate is told once: the failed handshake that follows says
     // nothing more.
-    FetchFailure failure;
-    failure.kind = linkFailure.kind;
-    failure.precision = linkFailure.precision;
-    failure.detail = linkFailure.detail;
+    FetchFailure failure = linkFailure.fetchFailure();
     failure.retried = true;
     reportFailure(failure);
     QMetaObject::invokeMethod(this, [this, attempt] {

@@ -141,11 +141,7 @@ void ForecastFetch::onLinkFailed(const LinkFailure &linkFailure)
             onDisconnected();
         return;
     }
-    FetchFailure failure;
-    failure.kind = linkFailure.kind;
-    failure.precision = linkFailure.precision;
-    failure.detail = linkFailure.detail;
-    fail(failure);
+    fail(linkFailure.fetchFailure());
 }
 
 void ForecastFetch::finish()

@@ -31,6 +31,16 @@ struct LinkFailure
     QString detail;     // the system's own words
     bool serverClosed = false;  // the server closed: the usual end of an answer
     bool portTrouble = false;   // the bound local port could not be used
+
+    // The failure of the fetch that used the connection.
+    FetchFailure fetchFailure() const
+    {
+        FetchFailure failure;
+        failure.kind = kind;
+        failure.precision = precision;
+        failure.detail = detail;
+        return failure;
+    }
 };
 
 // What a connection tells. Each is called from the event loop; a handler may
