@@ -14,8 +14,10 @@
 // bulletin bytes are plain functions and classes that tests drive directly.
 
 #include "fetchcycle.h"
+#include "forecastfetch.h"
 #include "stationresults.h"
 #include "stationselection.h"
+#include "watchschedule.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,7 +28,6 @@
 
 class AboutWindow;
 class BoardWindow;
-class ForecastFetch;
 class NoticeBar;
 class ObservationStore;
 class QAction;
@@ -40,6 +41,7 @@ class QPushButton;
 class QRadioButton;
 class QSystemTrayIcon;
 class StationBoard;
+class StationWatch;
 struct MetarReport;
 
 struct WindowOptions
@@ -54,6 +56,13 @@ struct WindowOptions
     int dpi = 0;
     // Folder of the history of observations; empty: no history is kept.
     QString storeFolder;
+    // Starts with the watch ("Suivi rapproché") on, whatever was remembered.
+    bool watch = false;
+    // The watch's intervals.
+    WatchIntervals watchIntervals;
+    // The settings file the watch's state is remembered in (INI); empty:
+    // nothing is read or remembered.
+    QString settingsFile;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -116,6 +125,13 @@ private:
     void showTrayState();
     void openStore();
     void keepObservation(int station, const StationObservation &observation);
+    // A report's way in, the cycle's and the watch's alike: the history and
+    // the board, then the panels, the results and the bulletin.
+    void takeObservation(int station, const StationObservation &observation);
+    void takeReport(const MetarReport &report, int station);
+    void takeForecast(int station, const StationForecast &forecast);
+    void takeNoForecast(int station);
+    void setWatch(bool on);
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -143,9 +159,11 @@ private:
     QButtonGroup *m_optionGroup = nullptr;
     FetchCycle *m_cycle = nullptr;
     ForecastFetch *m_forecasts = nullptr;
+    StationWatch *m_watch = nullptr;
     QAction *fenetre_html = nullptr;
     QAction *aide = nullptr;
     QAction *tableau = nullptr;
+    QAction *suivi = nullptr;
     StationBoard *m_board = nullptr;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;

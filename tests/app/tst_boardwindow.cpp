@@ -138,9 +138,10 @@ void TestBoardWindow::reachedFromTheOptionsMenu()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QList<QAction *> actions = window.findChild<QMenu *>(u"options"_s)->actions();
-    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), u"Fenetre creation Html"_s);
     QCOMPARE(actions[1]->text().remove(u'&'), u"Tableau des stations"_s);
+    QCOMPARE(actions[2]->text().remove(u'&'), u"Suivi rapproché"_s);
 
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     auto *board = window.findChild<BoardWindow *>();
