@@ -85,12 +85,14 @@ qint64 WatchSchedule::normalWaitSecs(const QDateTime &nowUtc) const
 void WatchSchedule::begin(const QDateTime &nowUtc)
 {
     m_failures = 0;
+    m_failureWait = 0;
     m_nextAsk = nowUtc.addSecs(normalWaitSecs(nowUtc));
 }
 
 void WatchSchedule::reportSeen(const QDateTime &observedUtc, const QDateTime &nowUtc)
 {
     m_failures = 0;
+    m_failureWait = 0;
     if (observedUtc.isValid() && (m_observed.isEmpty() || m_observed.last() < observedUtc)) {
         m_observed.append(observedUtc.toUTC());
         if (m_observed.size() > Remembered)
@@ -102,21 +104,24 @@ void WatchSchedule::reportSeen(const QDateTime &observedUtc, const QDateTime &no
 void WatchSchedule::unchanged(const QDateTime &nowUtc)
 {
     m_failures = 0;
+    m_failureWait = 0;
     m_nextAsk = nowUtc.addSecs(normalWaitSecs(nowUtc));
 }
 
 void WatchSchedule::failed(const QDateTime &nowUtc, qint64 retryAfterSecs)
 {
     ++m_failures;
-    qint64 wait = normalWaitSecs(nowUtc);
+    const qint64 normal = normalWaitSecs(nowUtc);
+    qint64 wait = normal;
     if (retryAfterSecs >= 0) {
         // The server said how long; never sooner than the schedule would
         // ask, and a day at most, so that a wrong header never stops the watch.
-        wait = qBound(wait, retryAfterSecs, qint64(24 * 3600));
+        wait = qBound(normal, retryAfterSecs, qint64(24 * 3600));
     } else {
-        for (int i = 0; i < m_failures && wait < m_intervals.longestBackoffSecs; ++i)
-            wait *= 2;
-        wait = qMin(wait, m_intervals.longestBackoffSecs);
+        // Each failure in a row doubles the wait before it: 2, 4, 8, 16,
+        // then 30 minutes after failures from a minute after the due time.
+        wait = qMin(qMax(normal, m_failureWait) * 2, qMax(normal, m_intervals.longestBackoffSecs));
     }
+    m_failureWait = wait;
     m_nextAsk = nowUtc.addSecs(qMax<qint64>(wait, 1));
 }

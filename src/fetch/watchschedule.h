@@ -56,4 +56,5 @@ private:
     QList<QDateTime> m_observed;  // the last reports' times, oldest first
     QDateTime m_nextAsk;
     int m_failures = 0;
+    qint64 m_failureWait = 0;  // the wait after the last failure
 };

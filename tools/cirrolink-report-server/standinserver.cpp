@@ -277,6 +277,7 @@ void StandInServer::publishDue()
         }
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(p.bytes);
+            file.flush();  // the time is set after the last write, or the write would move it
             file.setFileTime(time, QFileDevice::FileModificationTime);
         }
         m_publications.removeAt(i);
