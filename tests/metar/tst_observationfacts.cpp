@@ -210,20 +210,20 @@ void TestObservationFacts::trend_data()
     QTest::newRow("NOSIG") << body + u"NOSIG="_s << u"pas d'évolution significative prévue"_s;
     QTest::newRow("TEMPO visibility and weather, the main clouds")
         << body + u"TEMPO 4000 -RA="_s
-        << u"temporairement : visibilité max 4000 mètres, Pluie faible (état GRN)"_s;
+        << u"temporairement : visibilité 4000 m, pluie faible (état GRN)"_s;
     QTest::newRow("BECMG with times, wind and clouds")
         << body + u"BECMG FM1300 TL1500 27025G40KT BKN008"_s
         << u"évolution à partir de 13 h 00 UTC jusqu'à 15 h 00 UTC : vent 270° 25 kt (46 km/h), "
-           u"rafales 40 kt (74 km/h), Nuages fragmentés à 200 mètres. (état GRN)"_s;
+           u"rafales 40 kt (74 km/h), nuages fragmentés à 800 ft (240 m) (état GRN)"_s;
     QTest::newRow("NSW and NSC") << body + u"BECMG AT1400 NSW NSC"_s
-                                 << u"évolution à 14 h 00 UTC : fin du temps significatif, Ciel dégagé (état BLU)"_s;
+                                 << u"évolution à 14 h 00 UTC : fin du temps significatif, pas de nuage significatif (état BLU)"_s;
     QTest::newRow("two changes, remarks left out")
         << body + u"TEMPO 0800 FG BECMG 9999 RMK AO2"_s
-        << u"temporairement : visibilité max 0800 mètres, Brouillard modéré (état AMB) ; "
-           u"évolution : visibilité supérieure à 10 Km (état BLU)"_s;
+        << u"temporairement : visibilité 800 m, brouillard (état AMB) ; "
+           u"évolution : visibilité 10 km ou plus (état BLU)"_s;
     QTest::newRow("PROB30 TEMPO") << body + u"PROB30 TEMPO 3000 TSRA"_s
-                                  << u"probabilité 30 %, temporairement : visibilité max 3000 mètres, "
-                                     u"Pluie modérée (état YLO1)"_s;
+                                  << u"probabilité 30 %, temporairement : visibilité 3000 m, "
+                                     u"orage avec pluie (état YLO1)"_s;
 }
 
 void TestObservationFacts::trend()

@@ -66,40 +66,42 @@ void TestTafDecode::periods_data()
            u"TX12/1214Z TNM02/1306Z="_s
         << QStringList{
                u"12 12:00 – 13 09:00 | prévision du 12 à 12 h au 13 à 9 h UTC : vent 240° 10 kt (19 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages fragmentés à 900 mètres. (BLU, MVFR)"_s,
-               u"12 15:00 – 12 18:00 | de 15 h à 18 h UTC, temporairement : visibilité max 4000 mètres, "
-               u"Pluie faible, Nuages fragmentés à 400 mètres. (GRN, IFR)"_s,
-               u"12 20:00 – 12 22:00 | de 20 h à 22 h UTC, évolution : vent variable 3 kt (6 km/h) (BLU, MVFR)"_s,
+               u"visibilité 10 km ou plus, nuages fragmentés à 3000 ft (910 m) (BLU, MVFR)"_s,
+               u"12 15:00 – 12 18:00 | de 15 h à 18 h UTC, temporairement : visibilité 4000 m, "
+               u"pluie faible, nuages fragmentés à 1200 ft (370 m) (GRN, IFR)"_s,
+               u"12 20:00 – 12 22:00 | de 20 h à 22 h UTC, évolution : vent de direction variable 3 kt (6 km/h) "
+               u"(BLU, MVFR)"_s,
                u"13 02:00 – 13 08:00 | le 13 de 2 h à 8 h UTC, probabilité 40 %, temporairement : "
-               u"visibilité max 0800 mètres, Brouillard modéré (AMB, LIFR)"_s,
+               u"visibilité 800 m, brouillard (AMB, LIFR)"_s,
                u"13 09:00 – 13 12:00 | à partir du 13 à 9 h UTC : vent 270° 15 kt (28 km/h), "
-               u"rafales 25 kt (46 km/h), visibilité supérieure à 10 Km (BLU, VFR)"_s};
+               u"rafales 25 kt (46 km/h), CAVOK : visibilité 10 km ou plus, pas de nuage significatif, "
+               u"pas de temps significatif (BLU, VFR)"_s};
     QTest::newRow("amended, across the month's end, on several lines, PROB30 alone")
         << u"TAF AMD LFSN 301700Z 3018/0118 20008KT 9999 SCT040\n"
            u"      BECMG 3020/3022 3000 BR OVC008\n"
            u"      PROB30 0103/0108 0300 FG VV001="_s
         << QStringList{
                u"30 18:00 – 01 18:00 | prévision du 30 à 18 h au 1 à 18 h UTC : vent 200° 8 kt (15 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages épars à 1200 mètres. (BLU, VFR)"_s,
-               u"30 20:00 – 30 22:00 | de 20 h à 22 h UTC, évolution : visibilité max 3000 mètres, "
-               u"Brume modérée, Ciel couvert à 200 mètres. (YLO1, IFR)"_s,
-               u"01 03:00 – 01 08:00 | le 1 de 3 h à 8 h UTC, probabilité 30 % : visibilité max 0300 mètres, "
-               u"Brouillard modéré, Ciel invisible, visibilité verticale à 0 mètres. (RED, LIFR)"_s};
+               u"visibilité 10 km ou plus, nuages épars à 4000 ft (1220 m) (BLU, VFR)"_s,
+               u"30 20:00 – 30 22:00 | de 20 h à 22 h UTC, évolution : visibilité 3000 m, "
+               u"brume, ciel couvert à 800 ft (240 m) (YLO1, IFR)"_s,
+               u"01 03:00 – 01 08:00 | le 1 de 3 h à 8 h UTC, probabilité 30 % : visibilité 300 m, "
+               u"brouillard, ciel invisible, visibilité verticale 100 ft (30 m) (RED, LIFR)"_s};
     QTest::newRow("FM with minutes, NSC, the base's clouds kept by a TEMPO without any")
         << u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN015 TEMPO 1213/1216 3000 -DZ "
            u"FM122130 VRB02KT 2000 BR NSC"_s
         << QStringList{
                u"12 12:00 – 12 21:30 | prévision de 12 h à 21 h 30 UTC : vent 240° 10 kt (19 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages fragmentés à 500 mètres. (WHT, MVFR)"_s,
-               u"12 13:00 – 12 16:00 | de 13 h à 16 h UTC, temporairement : visibilité max 3000 mètres, "
-               u"Bruine faible (YLO1, IFR)"_s,
-               u"12 21:30 – 13 12:00 | à partir de 21 h 30 UTC : vent variable 2 kt (4 km/h), "
-               u"visibilité max 2000 mètres, Brume modérée, Ciel dégagé (YLO2, IFR)"_s};
+               u"visibilité 10 km ou plus, nuages fragmentés à 1500 ft (460 m) (WHT, MVFR)"_s,
+               u"12 13:00 – 12 16:00 | de 13 h à 16 h UTC, temporairement : visibilité 3000 m, "
+               u"bruine faible (YLO1, IFR)"_s,
+               u"12 21:30 – 13 12:00 | à partir de 21 h 30 UTC : vent de direction variable 2 kt (4 km/h), "
+               u"visibilité 2000 m, brume, pas de nuage significatif (YLO2, IFR)"_s};
     QTest::newRow("NSW ends the weather") << u"TAF LFSN 121100Z 1212/1312 24010KT 6000 -RA BKN020 BECMG 1214/1216 NSW"_s
                                           << QStringList{
                                                  u"12 12:00 – 13 12:00 | prévision du 12 à 12 h au 13 à 12 h UTC : "
-                                                 u"vent 240° 10 kt (19 km/h), visibilité max 6000 mètres, "
-                                                 u"Pluie faible, Nuages fragmentés à 600 mètres. (WHT, MVFR)"_s,
+                                                 u"vent 240° 10 kt (19 km/h), visibilité 6 km, "
+                                                 u"pluie faible, nuages fragmentés à 2000 ft (610 m) (WHT, MVFR)"_s,
                                                  u"12 14:00 – 12 16:00 | de 14 h à 16 h UTC, évolution : "
                                                  u"fin du temps significatif (WHT, MVFR)"_s};
 }
