@@ -285,7 +285,7 @@ QString windShearWords(const MetarGroup *&g, const MetarGroup *last)
 {
     QStringList runways;
     bool all = false;
-    for (++g; g < last && g->kind == GroupKind::WindShear; ++g) {
+    for (++g; g < last && g->kind == GroupKind::WindShear && g->text != u"WS"; ++g) {
         if (g->text == u"ALL")
             all = true;
         else if (g->text.startsWith(u"RWY") && g->text.size() > 3)

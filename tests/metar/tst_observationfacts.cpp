@@ -65,6 +65,13 @@ void TestObservationFacts::visibilityCloudsStateAndCategory_data()
         "10000", "3500", "3500", "BLU", "VFR");
     row("trend groups are not the main body", "LFRS 121100Z 22018KT 9999 BKN035 12/10 Q0996 TEMPO 0800 OVC002",
         "10000", "3500", "3500", "BLU", "VFR");
+    // The body ends at the first trend word: none of "0800 OVC002" counts.
+    for (const char *word : {"FM1300", "TL1300", "AT1300", "INTER 1300/1500", "PROB30", "NOSIG", "BLU", "WHT TEMPO",
+                             "BLACKRED", "YLO1", "BLACKAMB BECMG"}) {
+        const QByteArray tag = QByteArray("the body ends at ") + word;
+        const QByteArray report = QByteArray("LFSO 121100Z 24010KT 9999 BKN035 08/03 Q1015 ") + word + " 0800 OVC002";
+        row(tag.constData(), report.constData(), "10000", "3500", "3500", "BLU", "VFR");
+    }
     row("remarks are not the main body", "KJFK 121051Z 31015KT 10SM FEW050 06/M07 A3002 RMK BKN001", "16093",
         "-", "-", "BLU", "VFR");
     row("whole miles", "CYUL 121100Z 27012KT 15SM -SN BKN030 OVC080 M08/M13 A3010", "24140", "3000", "3000",

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,6 +55,7 @@ private slots:
     void readsLinesFromStandardInput();
     void readsForecasts();
     void printsEachHourOfAForecast();
+    void forecastCorpusMatchesItsReference();
     void saysWhyAForecastIsUnreadable();
     void readsTheBodyInFrench();
     void badDateIsRefused();
@@ -163,6 +165,24 @@ void TestCirrolinkDecode::printsEachHourOfAForecast()
     QCOMPARE(hours[2].toObject(), (QJsonObject{{"From", u"2026-12-03T08:00Z"_s}, {"ColourState", u"BLU"_s},
                                               {"FlightCategory", u"VFR"_s}}));
     QCOMPARE(hours[8].toObject().value("From").toString(), u"2026-12-03T14:00Z"_s);
+}
+
+void TestCirrolinkDecode::forecastCorpusMatchesItsReference()
+{
+    // Forecasts shaped as real ones (BECMG, TEMPO, PROB, INTER, FM with
+    // minutes and apart, miles, impossible times, NIL), and their whole
+    // records as checked by hand.
+    QFile forecasts(QStringLiteral(CORPUS_DIR "/forecasts.txt"));
+    QFile reference(QStringLiteral(CORPUS_DIR "/forecasts.jsonl"));
+    QVERIFY(forecasts.open(QIODevice::ReadOnly));
+    QVERIFY(reference.open(QIODevice::ReadOnly));
+    const Run run = runDecoder({u"--taf"_s, u"--date=2026-12-12"_s}, forecasts.readAll());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> got = run.out.split('\n');
+    const QList<QByteArray> want = reference.readAll().split('\n');
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i], want[i]);
 }
 
 void TestCirrolinkDecode::saysWhyAForecastIsUnreadable()
