@@ -88,8 +88,9 @@ QString writeRefusedCause(const QString &folder)
     return fileErrorText(EIO);
 }
 
-// The cause of a database error in French; SQLite's own English words never reach a sign.
-QString why(const QSqlError &error, const QString &folder)
+} // namespace
+
+QString ObservationStore::databaseErrorText(const QSqlError &error, const QString &folder)
 {
     switch (primaryCode(error)) {
     case SqliteBusy:
@@ -119,6 +120,13 @@ QString why(const QSqlError &error, const QString &folder)
     default:
         return u"erreur de la base de données n° %1"_s.arg(primaryCode(error));
     }
+}
+
+namespace {
+
+QString why(const QSqlError &error, const QString &folder)
+{
+    return ObservationStore::databaseErrorText(error, folder);
 }
 
 // Why a path cannot hold the history; empty when it can (a regular file, a
@@ -688,17 +696,46 @@ QList<StoredObservation> ObservationStore::all(const QString &station) const
 
 namespace {
 
-void appendCsvField(QByteArray &out, const QString &field)
+// A field quoted when it holds the separator, a quote or a line break.
+void appendCsvField(QByteArray &out, QStringView field)
 {
-    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-        || field.contains(u'\r');
+    bool quote = false;
+    bool ascii = true;
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        quote = quote || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+        ascii = ascii && u < 0x80;
+    }
     if (!quote) {
-        out += field.toUtf8();
+        // A report is ASCII: its bytes are its UTF-8, with no conversion made.
+        if (ascii) {
+            const qsizetype at = out.size();
+            out.resize(at + field.size());
+            char *to = out.data() + at;
+            for (const QChar c : field)
+                *to++ = char(c.unicode());
+        } else {
+            out += field.toUtf8();
+        }
         return;
     }
-    QString escaped = field;
-    escaped.replace(u'"', u"\"\""_s);
-    out += '"' + escaped.toUtf8() + '"';
+    out += '"';
+    for (qsizetype from = 0; from <= field.size();) {
+        const qsizetype at = field.indexOf(u'"', from);
+        const qsizetype end = at < 0 ? field.size() : at;
+        out += field.sliced(from, end - from).toUtf8();
+        if (at < 0)
+            break;
+        out += "\"\"";
+        from = at + 1;
+    }
+    out += '"';
+}
+
+void appendNumber(QByteArray &out, const std::optional<int> &value)
+{
+    if (value)
+        out += QByteArray::number(*value);
 }
 
 } // namespace
@@ -709,28 +746,36 @@ QByteArray observationsCsvHeader()
            "ColourState,FlightCategory,Trend\r\n";
 }
 
+void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
+                             QStringView report)
+{
+    const ObservationFacts f = observationFacts(report);
+    appendCsvField(out, station);
+    out += ',';
+    appendCsvField(out, observedUtc);
+    out += ',';
+    appendCsvField(out, fetchedUtc);
+    out += ',';
+    appendCsvField(out, report);
+    out += ',';
+    appendNumber(out, f.visibilityMetres);
+    out += ',';
+    appendNumber(out, f.cloudBaseFeet);
+    out += ',';
+    appendNumber(out, f.ceilingFeet);
+    out += ',';
+    appendCsvField(out, colourStateName(f.colourState));
+    out += ',';
+    appendCsvField(out, flightCategoryName(f.flightCategory));
+    out += ',';
+    appendCsvField(out, f.trend);
+    out += "\r\n";
+}
+
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &o)
 {
-    const auto number = [](const std::optional<int> &v) { return v ? QString::number(*v) : QString(); };
-    const ObservationFacts f = observationFacts(o.report);
-    const QString fields[] = {o.station,
-                              ObservationStore::timeText(o.observedUtc),
-                              ObservationStore::timeText(o.fetchedUtc),
-                              o.report,
-                              number(f.visibilityMetres),
-                              number(f.cloudBaseFeet),
-                              number(f.ceilingFeet),
-                              colourStateName(f.colourState),
-                              flightCategoryName(f.flightCategory),
-                              f.trend};
-    bool first = true;
-    for (const QString &field : fields) {
-        if (!first)
-            out += ',';
-        first = false;
-        appendCsvField(out, field);
-    }
-    out += "\r\n";
+    appendObservationCsvRow(out, o.station, ObservationStore::timeText(o.observedUtc),
+                            ObservationStore::timeText(o.fetchedUtc), o.report);
 }
 
 QByteArray observationsCsv(const QList<StoredObservation> &observations)

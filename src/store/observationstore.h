@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QSqlError;
+
 #include <functional>
 #include <optional>
 
@@ -99,6 +101,10 @@ public:
     static QString timeText(const QDateTime &utc);
     static QDateTime timeFrom(QStringView text);
 
+    // The cause of a database error in French (SQLite's English words never
+    // reach a sign); `folder` is where a full disk or a refusal is looked for.
+    static QString databaseErrorText(const QSqlError &error, const QString &folder);
+
     // The text as kept: control characters (NUL, line breaks, escapes) become blanks.
     static QString keptText(const QString &text);
 
@@ -137,6 +143,9 @@ QByteArray observationsCsv(const QList<StoredObservation> &observations);
 // The same, a row at a time, for a file written as it is read.
 QByteArray observationsCsvHeader();
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &observation);
+// The same from the texts as kept, times as "2026-12-12T11:00Z".
+void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
+                             QStringView report);
 
 // Why a system call on a file failed, in French, from its errno.
 QString fileErrorText(int errnoValue);
