@@ -309,8 +309,10 @@ void BoardWindow::redrawCard(int station)
     }
 
     const BoardObservation &o = *model.observation;
-    c.observed->setText(o.observedUtc.isValid() ? utcText(o.observedUtc) + u", "_s + nancyText(o.observedUtc)
-                                                : u"heure inconnue"_s);
+    const QString dateLineNote = StationBoard::dateLineNote(o);
+    c.observed->setText((o.observedUtc.isValid() ? utcText(o.observedUtc) + u", "_s + nancyText(o.observedUtc)
+                                                 : u"heure inconnue"_s)
+                        + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote));
     const QString state = colourStateName(f.colourState);
     const QString category = flightCategoryName(f.flightCategory);
     paintBadge(c.state, state, colourOfState(state));

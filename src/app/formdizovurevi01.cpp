@@ -12,7 +12,7 @@
 #include "observationstore.h"
 #include "panelentries.h"
 #include "stationboard.h"
-#include "stationvariables.h"
+#include "stations.h"
 #include "twips.h"
 
 // The icon, compiled in: no image plugin is loaded to read it.
@@ -132,14 +132,13 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setFont(DesktopLook::windowFont(qreal(m_dpi) / screenDpi));
     buildControls();
     buildMenus();
-    // The board's stations are the station table's.
-    FillStationTable();
+    // The board's stations are the roster's.
     QList<StationBoard::Station> stations;
     for (int station = 0; station < StationCount; ++station)
         stations.append({stationCode(station), stationName(station).trimmed()});
     m_board = new StationBoard(stations, m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
-    m_cycle = new FetchCycle(m_options.fetch, this);
+    m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
     wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
@@ -271,7 +270,8 @@ void FormDizovUrevi01::wireFetchCycle()
     connect(m_cycle, &FetchCycle::observationReceived, this,
             [this](int station, const StationObservation &o) {
                 keepObservation(station, o);
-                m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+                m_board->recordObservation(
+                    station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
                 m_forecasts->request(station);  // after its report, on a connection of its own
             });
     // Forecasts: the board's; a failure has its sign as a report's has, a
@@ -368,7 +368,6 @@ void FormDizovUrevi01::buildMenus()
 
 void FormDizovUrevi01::load()
 {
-    FillStationTable();
     // Ticking the first button runs the selection; its bulletin is written
     // once the window has been painted.
     m_startupBulletinPending = true;
@@ -378,7 +377,7 @@ void FormDizovUrevi01::load()
 void FormDizovUrevi01::writeStartupBulletin()
 {
     if (m_startupBulletinPending)
-        WriteHtmlPage(SelectedStation);
+        WriteHtmlPage(m_stations.selected());
 }
 
 void FormDizovUrevi01::afterFirstPaint()
@@ -420,7 +419,7 @@ void FormDizovUrevi01::openStore()
         if (m_board->card(station).observation)
             continue;
         if (const auto last = m_store->latest(m_board->card(station).code))
-            m_board->recordObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc});
+            m_board->recordObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
     }
 }
 
@@ -539,10 +538,11 @@ void FormDizovUrevi01::selectStation()
 {
     const int button = m_optionGroup->checkedId();
     if (button >= 0 && StationOfButton[button] >= 0)
-        SelectedStation = quint8(StationOfButton[button]);
-    StationCursor = SelectedStation;
+        m_stations.select(StationOfButton[button]);
+    else
+        m_stations.select(m_stations.selected());
     if (!m_startupBulletinPending)
-        WriteHtmlPage(StationCursor);
+        WriteHtmlPage(m_stations.cursor());
 }
 
 void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
@@ -551,7 +551,7 @@ void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
     appendEntry(Text1, entries.visibility);
     appendEntry(Text2, entries.ceiling);
     m_results.store(station, report);
-    if (SelectedStation == station)
+    if (m_stations.selected() == station)
         WriteHtmlPage(station);
     setWindowTitle(QStringLiteral("Cirrolink - Zavur"));
 }

@@ -65,6 +65,14 @@ QString StationBoard::freshnessText(Freshness freshness)
     return QString();
 }
 
+QString StationBoard::dateLineNote(const BoardObservation &observation)
+{
+    if (!observation.disagreeingDateLineUtc.isValid())
+        return QString();
+    return u"ligne de date du fichier : %1 UTC, heure du message retenue"_s.arg(
+        observation.disagreeingDateLineUtc.toUTC().toString(u"dd/MM/yyyy HH:mm"));
+}
+
 QString StationBoard::label(int station) const
 {
     const StationCard &c = m_cards.at(station);

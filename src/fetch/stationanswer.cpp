@@ -68,8 +68,9 @@ bool isPrefixWord(QByteArrayView group)
 
 } // namespace
 
-void StationAnswer::clear()
+void StationAnswer::clear(Framing framing)
 {
+    m_framing = framing;
     m_bytes.clear();
     m_headerEnd = -1;
     m_contentLength.reset();
@@ -118,6 +119,8 @@ StationAnswer::State StationAnswer::judge() const
     const QByteArrayView b = body();
     if (m_contentLength)
         return b.size() >= *m_contentLength ? State::Complete : State::Incomplete;
+    if (m_framing == Framing::Close)
+        return State::Incomplete;
     const qsizetype dateEnd = b.indexOf('\n');
     if (dateEnd >= 0 && b.indexOf('\n', dateEnd + 1) >= 0)
         return State::Complete;
@@ -187,6 +190,26 @@ bool StationAnswer::isSuccess() const
 std::optional<qsizetype> StationAnswer::contentLength() const
 {
     return m_contentLength;
+}
+
+QByteArray StationAnswer::headerValue(QByteArrayView name) const
+{
+    if (m_headerEnd < 0)
+        return {};
+    const QByteArrayView header = QByteArrayView(m_bytes).first(m_headerEnd);
+    qsizetype from = header.indexOf("\r\n");
+    while (from >= 0 && from < header.size()) {
+        from += 2;
+        qsizetype end = header.indexOf("\r\n", from);
+        if (end < 0)
+            end = header.size();
+        const QByteArrayView line = header.sliced(from, end - from);
+        const qsizetype colon = line.indexOf(':');
+        if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0)
+            return line.sliced(colon + 1).trimmed().toByteArray();
+        from = end;
+    }
+    return {};
 }
 
 StationAnswer::Content StationAnswer::content(QStringView stationCode) const

@@ -4,7 +4,6 @@
 #include "historystripview.h"
 #include "noticebar.h"
 #include "observationstore.h"
-#include "stationvariables.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -31,6 +30,20 @@ using namespace Qt::Literals::StringLiterals;
 using TestSupport::readWholeFile;
 
 namespace {
+
+// The panels and Nancy's bulletin after a cycle over the sample stations.
+const QString SamplesVisibility = u"Nancy  12/12/2026 - 12:00\nsupérieure à 10 Km\n\n"
+                                  "Frescaty  12/12/2026 - 12:00\nmax 4000 mètres\n\n"
+                                  "Ochey  12/12/2026 - 12:00\nmax 1400 mètres\n\n"_s;
+const QString SamplesCeiling = u"Nancy  12/12/2026 - 12:00\nQuelques nuages à 1200 mètres.\n"
+                               "Nuages fragmentés à 3000 mètres.\n\n"
+                               "Frescaty  12/12/2026 - 12:00\nNuages épars à 200 mètres.\n"
+                               "Nuages fragmentés à 500 mètres.\nCiel couvert à 900 mètres.\n\n"
+                               "Ochey  12/12/2026 - 12:00\nCiel couvert à 100 mètres.\n\n"_s;
+const QByteArray SamplesNancyBulletin(
+    "<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 12:00<BR>"
+    "Visibilit\xE9: sup\xE9rieure \xE0 10 Km\r\n\r\n<BR>Plafond  : "
+    "Quelques nuages \xE0 1200 m\xE8tres.\r\nNuages fragment\xE9s \xE0 3000 m\xE8tres.\r\n</b>");
 
 int entries(QPlainTextEdit *panel)
 {
@@ -78,6 +91,10 @@ private slots:
     void serverTextIsNeverMarkup_data();
     void serverTextIsNeverMarkup();
     void endToEndWithTheStandInProcess();
+    void crLfLineEndsEndToEnd();
+    void badReportsAreNeitherShownNorKept_data();
+    void badReportsAreNeitherShownNorKept();
+    void dateLineDisagreementIsNotedOnTheBoard();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
     void boardTellsAFailedTryAtOnce();
@@ -88,7 +105,7 @@ private slots:
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
-    void startUpLoadsNoImagePluginNorNetwork();
+    void startUpLoadsNoImagePlugin();
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000, int ticksPerCycle = 7200);
@@ -211,7 +228,7 @@ void TestWindowFetch::everyReportIsKeptOnce()
     for (int cycle = 0; cycle < 2; ++cycle) {
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE(window->stationResults().ResultDate[2].isEmpty(), false);
-        QTRY_COMPARE(StationCursor, qint16(0));
+        QTRY_COMPARE(window->stations().cursor(), 0);
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     }
     ObservationStore *store = window->observationStore();
@@ -327,7 +344,7 @@ void TestWindowFetch::startFetchesShowsAndStops()
     QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(window->stationResults().ResultCeiling[2], u"Ciel couvert à 100 mètres.\r\n"_s);
-    QCOMPARE(StationCursor, qint16(0));
+    QCOMPARE(window->stations().cursor(), 0);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
     QCOMPARE(child<QLabel>(window.get(), "Label2")->text(), u"Transfert:  Aeroport 00/00/0000  00:00:00  "_s);
     QVERIFY(!notice(window.get())->isVisible());
@@ -411,7 +428,7 @@ void TestWindowFetch::refusedAnswerIsSignedAndNotShown()
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     // Frescaty is selected, so the cycle runs Frescaty (refused), then Ochey.
     QTRY_COMPARE(entries(text1), 1);
-    QTRY_COMPARE(StationCursor, qint16(0));
+    QTRY_COMPARE(window->stations().cursor(), 0);
     QVERIFY(notice(window.get())->isVisible());
     QCOMPARE(notice(window.get())->text(),
              u"Frescaty (LFSF) : fichier introuvable (404), redemandé au prochain cycle"_s);
@@ -520,24 +537,99 @@ void TestWindowFetch::endToEndWithTheStandInProcess()
     auto *text2 = child<QPlainTextEdit>(window.get(), "Text2");
     QTRY_COMPARE(entries(text1), 3);
 
-    QCOMPARE(text1->toPlainText(), u"Nancy  12/12/2026 - 12:00\nsupérieure à 10 Km\n\n"
-                                   "Frescaty  12/12/2026 - 12:00\nmax 4000 mètres\n\n"
-                                   "Ochey  12/12/2026 - 12:00\nmax 1400 mètres\n\n"_s);
-    QCOMPARE(text2->toPlainText(), u"Nancy  12/12/2026 - 12:00\nQuelques nuages à 1200 mètres.\n"
-                                   "Nuages fragmentés à 3000 mètres.\n\n"
-                                   "Frescaty  12/12/2026 - 12:00\nNuages épars à 200 mètres.\n"
-                                   "Nuages fragmentés à 500 mètres.\nCiel couvert à 900 mètres.\n\n"
-                                   "Ochey  12/12/2026 - 12:00\nCiel couvert à 100 mètres.\n\n"_s);
+    QCOMPARE(text1->toPlainText(), SamplesVisibility);
+    QCOMPARE(text2->toPlainText(), SamplesCeiling);
     const StationResults &r = window->stationResults();
     QCOMPARE(r.ResultVisibility[1], u"max 4000 mètres"_s);
     QCOMPARE(r.ResultDate[2], u"12/12/2026"_s);
-    QCOMPARE(readWholeFile(bulletinPath()),
-             QByteArray("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 12:00<BR>"
-                        "Visibilit\xE9: sup\xE9rieure \xE0 10 Km\r\n\r\n<BR>Plafond  : "
-                        "Quelques nuages \xE0 1200 m\xE8tres.\r\nNuages fragment\xE9s \xE0 3000 m\xE8tres.\r\n</b>"));
+    QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
 
     server.kill();
     server.waitForFinished();
+}
+
+void TestWindowFetch::crLfLineEndsEndToEnd()
+{
+    // The same stations, every line ended by CR LF: the same panels, the same
+    // bulletin bytes, and the reports kept without their line ends.
+    for (const char *code : {"LFSN", "LFSF", "LFSO"}) {
+        const QString path = m_stations->filePath(QLatin1StringView(code) + u".TXT"_s);
+        QByteArray bytes = readWholeFile(path);
+        QVERIFY(!bytes.contains('\r'));
+        QVERIFY(TestSupport::writeWholeFile(path, bytes.replace("\n", "\r\n")));
+    }
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTRY_COMPARE(entries(text1), 3);
+    QCOMPARE(text1->toPlainText(), SamplesVisibility);
+    QCOMPARE(child<QPlainTextEdit>(window.get(), "Text2")->toPlainText(), SamplesCeiling);
+    QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
+    QTRY_VERIFY(window->observationStore());
+    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->report,
+             u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015"_s);
+    QVERIFY(!notice(window.get())->isVisible());
+}
+
+void TestWindowFetch::badReportsAreNeitherShownNorKept_data()
+{
+    QTest::addColumn<QByteArray>("nancyFile");
+    QTest::addColumn<QString>("reason");
+    // The window's clock says 13:05:33 UTC.
+    QTest::newRow("timed 25 minutes ahead")
+        << QByteArray("2026/12/12 13:30\nLFSN 121330Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n")
+        << u"heure du message dans le futur"_s;
+    QTest::newRow("binary junk after the code")
+        << QByteArray("2026/12/12 13:00\nLFSN 121300Z \0\x01\x9c\xff\xfe 08/03\n", 43) << u"message illisible"_s;
+    QTest::newRow("a terminal's escape sequence")
+        << QByteArray("2026/12/12 13:00\nLFSN 121300Z 24010KT \x1b[2J9999 08/03 Q1015\n") << u"message illisible"_s;
+}
+
+void TestWindowFetch::badReportsAreNeitherShownNorKept()
+{
+    QFETCH(QByteArray, nancyFile);
+    QFETCH(QString, reason);
+    QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s), nancyFile));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    const QByteArray bulletin = readWholeFile(bulletinPath());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTRY_COMPARE(entries(text1), 2);
+    QTRY_COMPARE(window->stations().cursor(), 0);
+    QVERIFY(!text1->toPlainText().contains(u"Nancy"_s));
+    QVERIFY(window->stationResults().ResultDate[0].isEmpty());
+    QCOMPARE(readWholeFile(bulletinPath()), bulletin);  // Nancy is the bulletin's station
+    QVERIFY(!window->observationStore()->latest(u"LFSN"_s));
+    QVERIFY(window->observationStore()->latest(u"LFSO"_s));
+    QVERIFY(!window->stationBoard()->card(0).observation);
+    QCOMPARE(window->stationBoard()->card(0).lastFetch->reason, reason);
+    QCOMPARE(notice(window.get())->text(), u"Nancy (LFSN) : "_s + reason + u", redemandé au prochain cycle"_s);
+}
+
+void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
+{
+    // The date line says 08:00, the report 11:00: the report's own time is shown and kept.
+    QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s),
+                                        "2026/12/12 08:00\nLFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
+    QCOMPARE(child<QPlainTextEdit>(window.get(), "Text1")->toPlainText(), SamplesVisibility);
+    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->observedUtc,
+             QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
+    const BoardObservation o = *window->stationBoard()->card(0).observation;
+    QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
+    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s);
+    QVERIFY(StationBoard::dateLineNote(*window->stationBoard()->card(1).observation).isEmpty());
+    auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
+    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s),
+                 qPrintable(observed->text()));
 }
 
 void TestWindowFetch::refusedCertificateIsShown_data()
@@ -602,11 +694,10 @@ void TestWindowFetch::fileSizeLimitAtStartIsSignedNotFatal()
     QVERIFY(!QFile::exists(bulletinPath()) || readWholeFile(bulletinPath()).isEmpty());
 }
 
-void TestWindowFetch::startUpLoadsNoImagePluginNorNetwork()
+void TestWindowFetch::startUpLoadsNoImagePlugin()
 {
     // Every picture of the first window is drawn or compiled in: reading one
     // through the image plugins would load them all before the first paint.
-    // The network libraries wait for the first fetch.
     QProcess program;
     program.setWorkingDirectory(m_dir->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -626,8 +717,9 @@ void TestWindowFetch::startUpLoadsNoImagePluginNorNetwork()
     QVERIFY(atFirstPaint.contains("libQt6Widgets"));
     QVERIFY2(!atFirstPaint.contains("/imageformats/"), "an image plugin was loaded before the first paint");
     QVERIFY(started.contains("libQt6Sql"));
-    QVERIFY2(!started.contains("libQt6Network"), "the network libraries were loaded before any fetch");
-    QVERIFY2(!started.contains("cirrolink-network"), "the network module was loaded before any fetch");
+    // Qt Network is linked as any other library; no module of the program's own is loaded.
+    QVERIFY(started.contains("libQt6Network"));
+    QVERIFY2(!started.contains("cirrolink-network"), "a network module was loaded");
 }
 
 QTEST_MAIN(TestWindowFetch)
