@@ -1,6 +1,7 @@
 #include "boardwindow.h"
 
 #include "forecastlineview.h"
+#include "frenchreading.h"
 #include "historystripview.h"
 #include "legaltime.h"
 #include "observationstore.h"
@@ -141,6 +142,7 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     c.wind = plainLabel(c.box, "wind", true);
     c.temperature = plainLabel(c.box, "temperature", true);
     c.weather = plainLabel(c.box, "weather", true);
+    c.reading = plainLabel(c.box, "reading", true);
     c.trend = plainLabel(c.box, "trend", true);
     // The raw report marks the groups no rule read: its text is escaped, so
     // nothing from the server is ever read as markup.
@@ -152,6 +154,11 @@ BoardWindow::Card BoardWindow::makeCard(int station)
 
     c.forecast = plainLabel(c.box, "forecast", true);
     c.forecastPeriods = plainLabel(c.box, "forecastPeriods", true);
+    c.forecastRaw = new QLabel(c.box);
+    c.forecastRaw->setObjectName(u"forecastRaw"_s);
+    c.forecastRaw->setTextFormat(Qt::RichText);
+    c.forecastRaw->setWordWrap(true);
+    c.forecastRaw->setTextInteractionFlags(Qt::TextSelectableByMouse);
     c.forecastLine = new ForecastLineView(c.box);
     c.history = new HistoryStripView(c.box);
     c.exportButton = new QPushButton(u"Exporter…"_s, c.box);
@@ -174,10 +181,12 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"Vent :"_s, c.wind);
     add(u"Température :"_s, c.temperature);
     add(u"Temps présent :"_s, c.weather);
+    add(u"Lecture :"_s, c.reading);
     add(u"Tendance :"_s, c.trend);
     add(u"Rapport :"_s, c.raw);
     add(u"Prévision :"_s, c.forecast);
     add(QString(), c.forecastPeriods);
+    add(QString(), c.forecastRaw);
     add(u"24 h à venir :"_s, c.forecastLine);
     add(u"48 h :"_s, c.history);
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
@@ -274,11 +283,25 @@ void BoardWindow::redrawCard(int station)
         c.forecastPeriods->setText(lines.join(u'\n'));
         c.forecastPeriods->setVisible(!lines.isEmpty());
     } else {
-        c.forecast->setText(model.noForecast ? u"pas de prévision"_s
-                            : model.forecast   ? u"prévision illisible"_s
-                                               : u"—"_s);
+        c.forecast->setText(model.noForecast                                        ? u"pas de prévision"_s
+                            : model.forecast && !model.forecast->unreadable.isEmpty() ? model.forecast->unreadable
+                            : model.forecast                                          ? u"prévision illisible"_s
+                                                                                      : u"—"_s);
         c.forecastPeriods->clear();
         c.forecastPeriods->setVisible(false);
+    }
+    // The forecast as written, the groups no rule read underlined.
+    if (model.forecast && !model.forecast->groups.isEmpty()) {
+        QStringList written;
+        for (const TafGroup &g : model.forecast->groups) {
+            const QString escaped = g.text.toHtmlEscaped();
+            written.append(g.read ? escaped : u"<u style=\"color:#a00000\">"_s + escaped + u"</u>"_s);
+        }
+        c.forecastRaw->setText(u"<span style=\"font-family: monospace\">"_s + written.join(u' ') + u"</span>"_s);
+        c.forecastRaw->setVisible(true);
+    } else {
+        c.forecastRaw->clear();
+        c.forecastRaw->setVisible(false);
     }
     c.forecastLine->setStates(m_board->forecastLine(station), m_board->nowUtc().toUTC().time().hour());
 
@@ -299,7 +322,7 @@ void BoardWindow::redrawCard(int station)
                                                         : QString());
 
     if (!model.observation) {
-        for (QLabel *l : {c.observed, c.visibility, c.clouds, c.wind, c.temperature, c.weather, c.trend})
+        for (QLabel *l : {c.observed, c.visibility, c.clouds, c.wind, c.temperature, c.weather, c.reading, c.trend})
             l->setText(u"—"_s);
         c.raw->setText(u"—"_s);
         paintBadge(c.state, QString(), QColor());
@@ -344,7 +367,12 @@ void BoardWindow::redrawCard(int station)
     c.temperature->setText(optionalNumber(f.temperature, u" °C"_s) + u", point de rosée "_s
                            + optionalNumber(f.dewPoint, u" °C"_s) + u", QNH "_s
                            + optionalNumber(f.qnhHpa, u" hPa"_s));
-    c.weather->setText(f.presentWeather.isEmpty() ? u"—"_s : f.presentWeather.join(u' '));
+    QStringList weather;
+    for (const QString &code : f.presentWeather)
+        weather.append(FrenchReading::weather(code));
+    c.weather->setText(weather.isEmpty() ? u"—"_s : weather.join(u", "_s));
+    const QString reading = bodyReading(o.reportLine);
+    c.reading->setText(reading.isEmpty() ? u"—"_s : reading);
     c.trend->setText(f.trend.isEmpty() ? u"—"_s : f.trend);
 
     QStringList groups;
