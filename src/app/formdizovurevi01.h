@@ -43,6 +43,7 @@ class QPushButton;
 class QRadioButton;
 class QSettings;
 class QSystemTrayIcon;
+class QTimer;
 class StationBoard;
 class StationRoster;
 struct MetarReport;
@@ -134,6 +135,8 @@ private:
     void keepObservation(int station, const StationObservation &observation);
     void wireAddedStations();
     void restoreFromStore();
+    void retryStore();
+    void showStoreOutcome(bool written, const QString &error);
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -172,5 +175,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;
+    QTimer *m_storeRetry = nullptr;
+    QString m_storeSign;
     NoticeBar *m_notice = nullptr;
 };
