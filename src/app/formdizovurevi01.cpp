@@ -13,6 +13,8 @@
 #include "panelentries.h"
 #include "stationboard.h"
 #include "stationwatch.h"
+#include "stationroster.h"
+#include "stationsdialog.h"
 #include "stations.h"
 #include "twips.h"
 
@@ -63,6 +65,9 @@ const QColor LightOn(255, 0, 0);
 
 // The panels keep their last lines only, so weeks of hourly reports stay light.
 constexpr int PanelLineLimit = 10000;
+
+// Rows kept for another copy's lock are tried again this often.
+constexpr int StoreRetryMs = 5000;
 
 // The start-up bulletin is written at the latest this long after the window
 // is shown, painted or not.
@@ -139,15 +144,21 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     buildControls();
     buildMenus();
     // The board's stations are the roster's.
-    QList<StationBoard::Station> stations;
+    QList<StationRoster::Entry> fixed;
     for (int station = 0; station < StationCount; ++station)
-        stations.append({stationCode(station), stationName(station).trimmed()});
+        fixed.append({stationCode(station), stationName(station).trimmed()});
+    m_roster = new StationRoster(fixed, m_options.settings, this);
+    m_roster->setObjectName(u"StationRoster"_s);
+    QList<StationBoard::Station> stations;
+    for (const auto &entry : m_roster->entries())
+        stations.append({entry.code, entry.name});
     m_board = new StationBoard(stations, m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
     m_watch = new StationWatch(m_options.fetch, m_options.watchIntervals, this);
     wireFetchCycle();
+    wireAddedStations();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
     m_clientHeight = twips(5160);
     setFixedWidth(twips(6285));
@@ -232,6 +243,12 @@ void FormDizovUrevi01::buildControls()
         " padding: 0px 2px; background-color: palette(window); }");
     for (QGroupBox *frame : {Frame1, frame2, Frame3})
         frame->setStyleSheet(frameLook);
+
+    // Rows that wait for another copy's lock are tried again every few seconds.
+    m_storeRetry = new QTimer(this);
+    m_storeRetry->setObjectName(u"storeRetry"_s);
+    m_storeRetry->setInterval(StoreRetryMs);
+    connect(m_storeRetry, &QTimer::timeout, this, &FormDizovUrevi01::retryStore);
 
     m_notice = new NoticeBar(client);
     connect(m_notice, &NoticeBar::changed, this, &FormDizovUrevi01::applyHeight);
@@ -348,6 +365,7 @@ void FormDizovUrevi01::startOrStop()
     m_cycle->stop();
     m_forecasts->stop();
     m_watch->stop();
+    m_added->stop();
     for (int station = 0; station < StationCount; ++station) {
         m_notice->clearNotice(fetchNotice(station));
         m_notice->clearNotice(forecastNotice(station));
@@ -377,10 +395,14 @@ void FormDizovUrevi01::buildMenus()
     suivi->setObjectName(u"suivi"_s);
     suivi->setCheckable(true);
     bool watchOn = m_options.watch;
-    if (!m_options.settingsFile.isEmpty())
-        watchOn = watchOn || QSettings(m_options.settingsFile, QSettings::IniFormat).value(WatchSetting, false).toBool();
+    if (m_options.settings)
+        watchOn = watchOn || m_options.settings->value(WatchSetting, false).toBool();
     suivi->setChecked(watchOn);
     connect(suivi, &QAction::toggled, this, &FormDizovUrevi01::setWatch);
+    auto *addStation = options->addAction(u"&Ajouter une station…"_s);
+    addStation->setObjectName(u"ajouterStation"_s);
+    addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    connect(addStation, &QAction::triggered, this, &FormDizovUrevi01::showStationsDialog);
 
     aide = menuBar()->addAction(QStringLiteral("&?"));
     aide->setObjectName(QStringLiteral("aide"));
@@ -397,10 +419,8 @@ void FormDizovUrevi01::buildMenus()
 
 void FormDizovUrevi01::setWatch(bool on)
 {
-    if (!m_options.settingsFile.isEmpty()) {
-        QSettings settings(m_options.settingsFile, QSettings::IniFormat);
-        settings.setValue(WatchSetting, on);
-    }
+    if (m_options.settings)
+        m_options.settings->setValue(WatchSetting, on);
     // Only while polling is started.
     if (on && Command1->text() != u"Start")
         m_watch->start();
@@ -471,7 +491,7 @@ void FormDizovUrevi01::openStore()
 {
     if (m_store || m_options.storeFolder.isEmpty())
         return;
-    m_store = std::make_unique<ObservationStore>(m_options.storeFolder);
+    m_store = std::make_unique<ObservationStore>(m_options.storeFolder, m_options.fetch.clockUtc);
     QString message;
     const bool opened = m_store->open(&message);
     if (!message.isEmpty()) {
@@ -479,8 +499,12 @@ void FormDizovUrevi01::openStore()
         m_notice->setNotice(StoreNotice, message);
         qWarning().noquote() << message;
     }
-    if (!opened)
-        return;
+    if (opened)
+        restoreFromStore();
+}
+
+void FormDizovUrevi01::restoreFromStore()
+{
     // Reopened, the board shows at once what was last known of each station.
     for (int station = 0; station < m_board->count(); ++station) {
         if (m_board->card(station).observation)
@@ -493,22 +517,62 @@ void FormDizovUrevi01::openStore()
 void FormDizovUrevi01::keepObservation(int station, const StationObservation &o)
 {
     openStore();  // a fetch before the first paint still keeps its report
-    if (!observationStore())
+    if (!observationStore() && !(m_store && m_store->pendingCount()))
         return;
     const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
     QString error;
-    if (m_store->store(StoredObservation{stationCode(station), observed, o.fetchedUtc, o.reportLine}, &error)) {
+    const bool written =
+        m_store->store(StoredObservation{m_board->card(station).code, observed, o.fetchedUtc, o.reportLine}, &error);
+    showStoreOutcome(written, error);
+}
+
+void FormDizovUrevi01::retryStore()
+{
+    QString error;
+    showStoreOutcome(m_store->retryPending(&error), error);
+}
+
+void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
+{
+    // What happened to the file on the way (removed, replaced, moved aside)
+    // is said even when the row went in.
+    const QString notice = m_store->takeNotice();
+    if (!notice.isEmpty()) {
+        m_notice->setNotice(StoreNotice, notice);
+        qWarning().noquote() << notice;
+    }
+    const qsizetype pending = m_store->pendingCount();
+    if (pending > 0) {
+        if (!m_storeRetry->isActive())
+            m_storeRetry->start();
+    } else {
+        m_storeRetry->stop();
+    }
+    if (written) {
         // A write that works again clears its own sign, not the one that
         // says a broken history was moved aside.
-        if (m_storeWriteFailed)
+        if (m_storeWriteFailed && notice.isEmpty())
             m_notice->clearNotice(StoreNotice);
         m_storeWriteFailed = false;
+        m_storeSign.clear();
         return;
     }
+    // Another copy holding the lock a moment is no news: the rows wait in
+    // memory, and only a wait of a minute gets its sign.
+    if (pending > 0 && m_store->isOpen()
+        && m_store->pendingForSecs() < ObservationStore::PendingSignAfterSecs)
+        return;
     m_storeWriteFailed = true;
-    const QString text = u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
-    m_notice->setNotice(StoreNotice, text);
-    qWarning().noquote() << text;
+    const QString text = pending > 0
+        ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
+              .arg(m_store->path(), error)
+              .arg(pending)
+        : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
+    if (m_storeSign != text) {
+        m_storeSign = text;
+        m_notice->setNotice(StoreNotice, text);
+        qWarning().noquote() << text;
+    }
 }
 
 void FormDizovUrevi01::showTrayState()
@@ -531,6 +595,71 @@ void FormDizovUrevi01::showTrayState()
     }
     m_tray->setIcon(QIcon(pixmap));
     m_tray->setToolTip(name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name));
+}
+
+void FormDizovUrevi01::wireAddedStations()
+{
+    m_added = new AddedStationsFetch(m_options.fetch, m_options.addedStationSpacingMs, this);
+    const auto addedCodes = [this] {
+        QStringList codes;
+        for (int i = m_roster->fixedCount(); i < m_roster->count(); ++i)
+            codes.append(m_roster->entries().at(i).code);
+        return codes;
+    };
+    m_added->setStations(addedCodes());
+    connect(m_roster, &StationRoster::changed, this, [this, addedCodes] {
+        QList<StationBoard::Station> stations;
+        for (const auto &entry : m_roster->entries())
+            stations.append({entry.code, entry.name});
+        m_board->setStations(stations);
+        m_added->setStations(addedCodes());
+        // A station just added shows what the history knows of it at once.
+        if (observationStore())
+            restoreFromStore();
+    });
+    // The added stations come after the three of the window, every hour:
+    // they never delay them or the bulletin.
+    connect(m_cycle, &FetchCycle::cycleEnded, m_added, &AddedStationsFetch::run);
+
+    // Their reports and forecasts go to the board and the history only: the
+    // panels, results and bulletin stay the window's three.
+    connect(m_added, &AddedStationsFetch::fileReceived, this, [this](const QString &code, const FetchedFile &file) {
+        const int station = m_board->indexOf(code);
+        if (station < 0)
+            return;
+        if (file.file == StationFile::Forecast) {
+            m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
+            return;
+        }
+        const StationObservation o = observationOf(file);
+        keepObservation(station, o);
+        m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+    });
+    connect(m_added, &AddedStationsFetch::fetchFailed, this,
+            [this](const QString &code, StationFile file, const FetchFailure &failure) {
+                const int station = m_board->indexOf(code);
+                if (station < 0)
+                    return;
+                const bool missing = failure.kind == FetchFailure::Kind::NotFound;
+                if (file == StationFile::Forecast) {
+                    if (missing)
+                        m_board->recordNoForecast(station);
+                    return;
+                }
+                m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(), missing);
+            });
+}
+
+void FormDizovUrevi01::showStationsDialog()
+{
+    if (!m_stationsDialog) {
+        auto *dialog = new StationsDialog(m_roster, m_options.stationCatalogue, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_stationsDialog = dialog;
+    }
+    m_stationsDialog->show();
+    m_stationsDialog->raise();
+    m_stationsDialog->activateWindow();
 }
 
 void FormDizovUrevi01::showBoard()

@@ -13,8 +13,10 @@
 // The window only wires: the decoder, the results, the panel entries and the
 // bulletin bytes are plain functions and classes that tests drive directly.
 
+#include "addedstationsfetch.h"
 #include "fetchcycle.h"
 #include "forecastfetch.h"
+#include "stationcatalogue.h"
 #include "stationresults.h"
 #include "stationselection.h"
 #include "watchschedule.h"
@@ -33,15 +35,19 @@ class ObservationStore;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSettings;
 class QSystemTrayIcon;
+class QTimer;
 class StationBoard;
 class StationWatch;
+class StationRoster;
 struct MetarReport;
 
 struct WindowOptions
@@ -60,9 +66,13 @@ struct WindowOptions
     bool watch = false;
     // The watch's intervals.
     WatchIntervals watchIntervals;
-    // The settings file the watch's state is remembered in (INI); empty:
-    // nothing is read or remembered.
-    QString settingsFile;
+    // Where choices are remembered between runs (the board's stations…);
+    // null: nothing is remembered.
+    QSettings *settings = nullptr;
+    // The list of the world's reporting stations that "Ajouter une station…" searches.
+    QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
+    // Least time between two requests for the stations added to the board.
+    int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -96,6 +106,10 @@ public:
     StationBoard *stationBoard() const { return m_board; }
     // Opens the board window, or brings it forward.
     void showBoard();
+    // The board's stations: the three of the window, then those added.
+    StationRoster *stationRoster() const { return m_roster; }
+    // "Ajouter une station…": the search of the world's stations.
+    void showStationsDialog();
     // The history of observations, once opened after the first paint; null
     // when none is kept or it could not be opened.
     ObservationStore *observationStore() const;
@@ -132,6 +146,10 @@ private:
     void takeForecast(int station, const StationForecast &forecast);
     void takeNoForecast(int station);
     void setWatch(bool on);
+    void wireAddedStations();
+    void restoreFromStore();
+    void retryStore();
+    void showStoreOutcome(bool written, const QString &error);
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -165,9 +183,14 @@ private:
     QAction *tableau = nullptr;
     QAction *suivi = nullptr;
     StationBoard *m_board = nullptr;
+    StationRoster *m_roster = nullptr;
+    AddedStationsFetch *m_added = nullptr;
+    QPointer<QDialog> m_stationsDialog;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;
+    QTimer *m_storeRetry = nullptr;
+    QString m_storeSign;
     NoticeBar *m_notice = nullptr;
 };

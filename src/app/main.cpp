@@ -66,13 +66,12 @@ int main(int argc, char *argv[])
     // The window is matched to its menu entry and icon by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(CIRROLINK_APP_ID));
     DesktopLook::apply(app);
+    // ~/.config/Cirrolink/Cirrolink.conf
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cirrolink"), QStringLiteral("Cirrolink"));
     WindowOptions options;
     options.storeFolder = ObservationStore::defaultFolder();
     options.watch = watch;
-    // ~/.config/Cirrolink/Cirrolink.ini: whether the watch was left on.
-    options.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cirrolink"),
-                                     QStringLiteral("Cirrolink"))
-                               .fileName();
+    options.settings = &settings;
     FormDizovUrevi01 window(options);
     window.show();
     return app.exec();

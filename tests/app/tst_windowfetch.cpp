@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -638,11 +639,11 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
 
 void TestWindowFetch::watchItemIsOffByDefaultAndRemembered()
 {
-    const QString settings = m_dir->filePath(u"Cirrolink.ini"_s);
+    QSettings settings(m_dir->filePath(u"Cirrolink.ini"_s), QSettings::IniFormat);
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
     WindowOptions options = TestSupport::windowOptions(m_dir->path(), mute.serverPort(), &m_answer);
-    options.settingsFile = settings;
+    options.settings = &settings;
     {
         auto window = showWindow(options);
         auto *item = window->findChild<QAction *>(u"suivi"_s);
