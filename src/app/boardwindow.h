@@ -67,6 +67,7 @@ private:
 
     Card makeCard(int station);
     void redraw();
+    void remakeCards();
     void redrawCard(int station);
     void fitHeight();
 
@@ -75,5 +76,6 @@ private:
     QList<Card> m_cards;
     QLabel *m_alerts = nullptr;
     QWidget *m_content = nullptr;
+    class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
 };
