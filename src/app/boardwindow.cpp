@@ -92,6 +92,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     auto *content = new QWidget(scroll);
     content->setObjectName(u"content"_s);
     auto *column = new QVBoxLayout(content);
+    m_column = column;
     for (int station = 0; station < m_board->count(); ++station) {
         m_cards.append(makeCard(station));
         column->addWidget(m_cards.last().box);
@@ -122,6 +123,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     m_minute->setInterval(MinuteMs);
     connect(m_minute, &QTimer::timeout, m_board, &StationBoard::refresh);
     m_minute->start();
+    connect(m_board, &StationBoard::stationsChanged, this, &BoardWindow::remakeCards);
     connect(m_board, &StationBoard::changed, this, &BoardWindow::redraw);
 
     redraw();
@@ -204,6 +206,19 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"48 h :"_s, c.history);
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
     return c;
+}
+
+void BoardWindow::remakeCards()
+{
+    // A station added, moved or taken away: every card is made again in the
+    // board's order, before the alerts.
+    for (const Card &c : std::as_const(m_cards))
+        delete c.box;
+    m_cards.clear();
+    for (int station = 0; station < m_board->count(); ++station) {
+        m_cards.append(makeCard(station));
+        m_column->insertWidget(station, m_cards.last().box);
+    }
 }
 
 void BoardWindow::redraw()

@@ -82,6 +82,7 @@ private:
     Card makeCard(int station);
     void exportDone(ExportOutcome outcome, const QString &message);
     void redraw();
+    void remakeCards();
     void redrawCard(int station);
     void fitHeight();
 
@@ -90,6 +91,7 @@ private:
     QList<Card> m_cards;
     QLabel *m_alerts = nullptr;
     QWidget *m_content = nullptr;
+    class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
     ObservationExportJob *m_export = nullptr;
     QProgressDialog *m_exportProgress = nullptr;
