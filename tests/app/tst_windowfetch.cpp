@@ -163,14 +163,14 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(0, "age")->text(), u"il y a 2 h 05 — ancien"_s);
     QCOMPARE(label(1, "age")->text(), u"il y a 2 j 2 h — muet"_s);
     QCOMPARE(label(2, "age")->text(), u"il y a 2 h 05 — ancien"_s);
-    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11:00 UTC, 12/12/2026 12:00 à Nancy"_s);
-    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13:05 UTC, réussi"_s);
+    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11 h 00 UTC, 12 h 00 à Nancy"_s);
+    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13 h 05 UTC, réussi"_s);
     QCOMPARE(label(0, "state")->text(), u"BLU"_s);
     QCOMPARE(label(0, "category")->text(), u"VFR"_s);
     QCOMPARE(label(2, "state")->text(), u"AMB"_s);
     QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
-    QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
-    QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
+    QCOMPARE(label(2, "visibility")->text(), u"1400\u00a0m (4593\u00a0ft)"_s);
+    QCOMPARE(label(2, "clouds")->text(), u"base 400\u00a0ft (122\u00a0m), plafond 400\u00a0ft (122\u00a0m)"_s);
     QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
 
     // The forecasts follow the reports on their own connection.
@@ -178,8 +178,8 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QTRY_VERIFY(window->stationBoard()->card(0).forecast.has_value());
     QTRY_VERIFY(window->stationBoard()->card(1).noForecast);
     QCOMPARE(label(0, "forecast")->text(),
-             u"émise le 12/12 11:00 UTC (il y a 2 h 05), valable du 12/12 12h au 13/12 12h UTC"_s);
-    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
+             u"émise le 12/12 à 11 h 00 UTC (il y a 2 h 05), valable du 12/12 12 h au 13/12 12 h UTC"_s);
+    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"en cours — prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
     QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
     // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
     const QList<ColourState> line = window->stationBoard()->forecastLine(0);
