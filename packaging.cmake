@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cirrolink.fr/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by name at run time: the platform plugins, the TLS backend and the
-# system's authorities, the SQLite driver, the window's font and Qt's French.
+# system's authorities, the SQLite driver, the window's font, Qt's French and
+# the list of the world's reporting stations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libssl3, ca-certificates, libqt6sql6-sqlite, fonts-liberation, qt6-translations-l10n")
+    "qt6-qpa-plugins, libssl3, ca-certificates, libqt6sql6-sqlite, fonts-liberation, qt6-translations-l10n, weather-util-data")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -4,7 +4,6 @@
 
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
-#include "stationvariables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,9 +52,6 @@ std::unique_ptr<FormDizovUrevi01> makeWindow(bool tls = false)
     WindowOptions options;
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
-    options.fetch.links = [](QString *error) {
-        return loadServerLinks(QStringLiteral(NETWORK_MODULE_PATH), error);
-    };
     if (tls) {
         options.fetch.endpoint = ReportServerEndpoint::tls(QStringLiteral("127.0.0.1"), g_tlsPort);
         QFile authority(QStringLiteral(TLS_DIR "/test-ca.pem"));

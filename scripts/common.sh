@@ -7,7 +7,8 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libssl3 libbenchmark-dev
           xvfb xauth ca-certificates openssl fonts-liberation qt6-translations-l10n
-          libqt6sql6-sqlite qt6-qpa-plugins desktop-file-utils appstream dpkg-dev)
+          libqt6sql6-sqlite qt6-qpa-plugins desktop-file-utils appstream dpkg-dev
+          zlib1g-dev weather-util-data)
 
 install_missing() {
     local missing=()

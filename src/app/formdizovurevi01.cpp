@@ -14,7 +14,7 @@
 #include "panelentries.h"
 #include "plaintext.h"
 #include "stationboard.h"
-#include "stationvariables.h"
+#include "stations.h"
 #include "twips.h"
 
 // The icon, compiled in: no image plugin is loaded to read it.
@@ -132,14 +132,13 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     setFont(DesktopLook::windowFont(qreal(m_dpi) / screenDpi));
     buildControls();
     buildMenus();
-    // The board's stations are the station table's.
-    FillStationTable();
+    // The board's stations are the roster's.
     QList<StationBoard::Station> stations;
     for (int station = 0; station < StationCount; ++station)
         stations.append({stationCode(station), stationName(station).trimmed()});
     m_board = new StationBoard(stations, m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
-    m_cycle = new FetchCycle(m_options.fetch, this);
+    m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
     wireFetchCycle();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
@@ -365,7 +364,6 @@ void FormDizovUrevi01::buildMenus()
 
 void FormDizovUrevi01::load()
 {
-    FillStationTable();
     // Ticking the first button runs the selection; its bulletin is written
     // once the window has been painted.
     m_startupBulletinPending = true;
@@ -375,7 +373,7 @@ void FormDizovUrevi01::load()
 void FormDizovUrevi01::writeStartupBulletin()
 {
     if (m_startupBulletinPending)
-        WriteHtmlPage(SelectedStation);
+        WriteHtmlPage(m_stations.selected());
 }
 
 void FormDizovUrevi01::afterFirstPaint()
@@ -500,10 +498,11 @@ void FormDizovUrevi01::selectStation()
 {
     const int button = m_optionGroup->checkedId();
     if (button >= 0 && StationOfButton[button] >= 0)
-        SelectedStation = quint8(StationOfButton[button]);
-    StationCursor = SelectedStation;
+        m_stations.select(StationOfButton[button]);
+    else
+        m_stations.select(m_stations.selected());
     if (!m_startupBulletinPending)
-        WriteHtmlPage(StationCursor);
+        WriteHtmlPage(m_stations.cursor());
 }
 
 void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
@@ -512,7 +511,7 @@ void FormDizovUrevi01::presentReport(const MetarReport &report, int station)
     appendEntry(Text1, entries.visibility);
     appendEntry(Text2, entries.ceiling);
     m_results.store(station, report);
-    if (SelectedStation == station)
+    if (m_stations.selected() == station)
         WriteHtmlPage(station);
     setWindowTitle(QStringLiteral("Cirrolink - Zavur"));
 }

@@ -15,6 +15,7 @@
 
 #include "fetchcycle.h"
 #include "stationresults.h"
+#include "stationselection.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -79,6 +80,8 @@ public:
     bool startupBulletinPending() const { return m_startupBulletinPending; }
 
     const StationResults &stationResults() const { return m_results; }
+    // The bulletin's station and the cycle's cursor.
+    const StationSelection &stations() const { return m_stations; }
 
     // The station board's model, fed by every fetch.
     StationBoard *stationBoard() const { return m_board; }
@@ -119,6 +122,7 @@ private:
     int m_clientHeight = 0;  // pixels, the signs left out
     bool m_startupBulletinPending = false;
     StationResults m_results;
+    StationSelection m_stations;
     QPointer<AboutWindow> m_about;
 
     QGroupBox *Frame1 = nullptr;

@@ -17,7 +17,8 @@ QString FetchFailure::reason() const
     case Kind::Unexpected: text = QStringLiteral("réponse inattendue"); break;
     case Kind::NotFound: text = QStringLiteral("fichier introuvable (404)"); break;
     case Kind::NoObservation: text = QStringLiteral("pas d'observation"); break;
-    case Kind::NoNetworkModule: text = QStringLiteral("module réseau de Cirrolink introuvable"); break;
+    case Kind::FutureTime: text = QStringLiteral("heure du message dans le futur"); break;
+    case Kind::Unreadable: text = QStringLiteral("message illisible"); break;
     }
     if (!precision.isEmpty())
         text += QStringLiteral(" : ") + PlainText::forDisplay(precision, 100);

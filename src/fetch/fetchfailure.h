@@ -19,7 +19,8 @@ struct FetchFailure
         Unexpected,          // a 2xx answer that is not a report of that station, or another status
         NotFound,            // 404: the server has no file for the station
         NoObservation,       // a "NIL" report: the station sent nothing
-        NoNetworkModule,     // the program's network module could not be loaded
+        FutureTime,          // a report timed more than 10 minutes ahead of the clock
+        Unreadable,          // a report line of control characters or bytes that are not ASCII
     };
 
     Kind kind = Kind::ConnectionError;
@@ -32,6 +33,8 @@ struct FetchFailure
     int retries = 0;
     // True when the station is tried again; false when the cycle moved on.
     bool retried = false;
+    // What a 429 or 503 asked for in its Retry-After, in seconds; -1 when nothing.
+    qint64 retryAfterSecs = -1;
 
     // The reason as the sign says it: "connexion refusée", "certificat refusé : …".
     QString reason() const;

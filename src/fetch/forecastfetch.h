@@ -1,15 +1,12 @@
 #pragma once
 
-#include "fetchcycle.h"
 #include "fetchfailure.h"
-#include "stationanswer.h"
+#include "fetchsettings.h"
+#include "stationfetch.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
-
-#include <memory>
-
-class QTimer;
 
 // A station's forecast as it came: every line after the date line, and the
 // moment the file's date line gives (UTC).
@@ -22,10 +19,10 @@ struct StationForecast
 
 // Fetches the stations' forecast files, one at a time on a connection of its
 // own, so that a forecast never delays a report. Asked for a station after
-// its report; the same framing, checks and guards as the reports: an answer
-// is judged only when whole, a connection not made is tried again after the
-// retry interval (a few times, then at the next cycle), a missing file is no
-// failure but "no forecast".
+// its report. Each is one StationFetch of the forecast file, with the same
+// framing, checks and guards as a report: a cut forecast is tried again
+// after the retry interval (a few times, then at the next cycle), a missing
+// file is no failure but "no forecast".
 class ForecastFetch : public QObject
 {
     Q_OBJECT
@@ -47,26 +44,13 @@ signals:
     // The server has no forecast file for the station (404).
     void forecastMissing(int station);
     void forecastFailed(int station, const FetchFailure &failure);
+    // The file as it came, with its Last-Modified.
+    void fileReceived(int station, const FetchedFile &file);
 
 private:
     void next();
-    void connectNow();
-    void onReadyRead();
-    void onDisconnected();
-    void onLinkFailed(const LinkFailure &linkFailure);
-    void finish();
-    void fail(FetchFailure failure);
-    void closeSocket();
 
-    FetchSettings m_settings;
     QList<int> m_queue;
     int m_station = -1;
-    int m_retries = 0;
-    bool m_requestSent = false;
-    std::unique_ptr<ServerLinks> m_links;  // made at the first forecast
-    ServerLinkHandle m_socket;
-    StationAnswer m_answer;
-    QTimer *m_retry = nullptr;
-    QTimer *m_guard = nullptr;
-    QTimer *m_cap = nullptr;
+    StationFetch *m_fetch = nullptr;
 };

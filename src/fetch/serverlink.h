@@ -1,12 +1,8 @@
 #pragma once
 
-// The connections to the report server, as the fetches see them. The sockets
-// behind them live in the network module, a library of its own that the
-// fetches load at their first connection: the window opens without the
-// network libraries, and a program that is never started never loads them.
-//
-// Only plain data and these interfaces cross into the module, so it holds no
-// copy of any state of the program.
+// The connections to the report server, as the fetches see them: sockets in
+// the program (socketlinks), a stand-in of the tests' own where a test must
+// make the connections fail or answer in ways no server does.
 
 #include "fetchfailure.h"
 #include "reportserver.h"
@@ -18,10 +14,6 @@
 #include <memory>
 
 class QObject;
-
-// Changed whenever these interfaces change: a module of another version is
-// refused instead of called.
-inline constexpr int ServerLinkInterfaceVersion = 1;
 
 // Why a connection failed, in the fetches' terms.
 struct LinkFailure
@@ -89,5 +81,5 @@ public:
                                   ServerLinkEvents events, QObject *owner) = 0;
 };
 
-// Makes a fetch's connections; null with `error` set when it cannot.
-using ServerLinksSource = std::function<std::unique_ptr<ServerLinks>(QString *error)>;
+// Makes a fetch's connections, at its first one.
+using ServerLinksSource = std::function<std::unique_ptr<ServerLinks>()>;

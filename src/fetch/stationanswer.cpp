@@ -189,6 +189,26 @@ std::optional<qsizetype> StationAnswer::contentLength() const
     return m_contentLength;
 }
 
+QByteArray StationAnswer::headerValue(QByteArrayView name) const
+{
+    if (m_headerEnd < 0)
+        return {};
+    const QByteArrayView header = QByteArrayView(m_bytes).first(m_headerEnd);
+    qsizetype from = header.indexOf("\r\n");
+    while (from >= 0 && from < header.size()) {
+        from += 2;
+        qsizetype end = header.indexOf("\r\n", from);
+        if (end < 0)
+            end = header.size();
+        const QByteArrayView line = header.sliced(from, end - from);
+        const qsizetype colon = line.indexOf(':');
+        if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0)
+            return line.sliced(colon + 1).trimmed().toByteArray();
+        from = end;
+    }
+    return {};
+}
+
 StationAnswer::Content StationAnswer::content(QStringView stationCode) const
 {
     if (!isSuccess())

@@ -49,6 +49,9 @@ public:
     QString statusLine() const;
     // The announced body length, when the header gives a readable one.
     std::optional<qsizetype> contentLength() const;
+    // The value of the first header line of that name (any case), trimmed;
+    // empty when there is none or the header has not all come.
+    QByteArray headerValue(QByteArrayView name) const;
 
     Content content(QStringView stationCode) const;
     // The same for a forecast file: its text must be the station's forecast
@@ -60,6 +63,8 @@ public:
     // The body's second line with its line feed, a "METAR " or "SPECI "
     // before the station code left out; empty when there is none.
     QString reportLine() const;
+    // The same line as the bytes that came.
+    QByteArrayView reportBytes() const;
     // The date of the date line ("2026/12/12 11:00", UTC), when it reads as one.
     std::optional<QDate> reportDate() const;
     // The whole date line as a UTC moment.
@@ -68,7 +73,6 @@ public:
 private:
     State judge() const;
     QByteArrayView body() const;
-    QByteArrayView reportBytes() const;
 
     QByteArray m_bytes;
     qsizetype m_headerEnd = -1;  // index of the first CR LF CR LF

@@ -2,7 +2,7 @@
 #include "formdizovurevi01.h"
 #include "metarreport.h"
 #include "noticebar.h"
-#include "stationvariables.h"
+#include "stations.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -429,20 +429,20 @@ void TestMainWindow::startState()
 
 void TestMainWindow::loadSelectsNancyAndWritesEmptyBulletin()
 {
-    SelectedStation = 2;
-    StationCursor = 1;
     auto window = makeWindow();
-    QCOMPARE(StationTable[0], u"LFSN"_s);
-    QCOMPARE(StationTable[1], u"LFSF"_s);
-    QCOMPARE(StationTable[2], u"LFSO"_s);
-    QCOMPARE(StationTable[10], u"Nancy "_s);
-    QCOMPARE(StationTable[11], u"Frescaty "_s);
-    QCOMPARE(StationTable[12], u"Ochey "_s);
-    for (int i : {3, 4, 9, 13, 20})
-        QVERIFY(StationTable[i].isEmpty());
+    QCOMPARE(stationCode(0), u"LFSN"_s);
+    QCOMPARE(stationCode(1), u"LFSF"_s);
+    QCOMPARE(stationCode(2), u"LFSO"_s);
+    QCOMPARE(stationName(0), u"Nancy "_s);
+    QCOMPARE(stationName(1), u"Frescaty "_s);
+    QCOMPARE(stationName(2), u"Ochey "_s);
+    for (int i : {-1, 3, 4, 9, 10, 13, 20}) {
+        QVERIFY(stationCode(i).isEmpty());
+        QVERIFY(stationName(i).isEmpty());
+    }
     QVERIFY(option(window.get(), 0)->isChecked());
-    QCOMPARE(SelectedStation, quint8(0));
-    QCOMPARE(StationCursor, qint16(0));
+    QCOMPARE(window->stations().selected(), 0);
+    QCOMPARE(window->stations().cursor(), 0);
     QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
     QCOMPARE(window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s)->toPlainText(),
              QString::fromLatin1(page("Nancy   - ", "", "")).replace(u"\r\n"_s, u"\n"_s));
@@ -593,8 +593,8 @@ void TestMainWindow::selection()
     QTest::mouseClick(option(window.get(), button == 1 ? 3 : 1), Qt::LeftButton);
     QTest::mouseClick(option(window.get(), button), Qt::LeftButton);
     QVERIFY(option(window.get(), button)->isChecked());
-    QCOMPARE(int(SelectedStation), station);
-    QCOMPARE(int(StationCursor), station);
+    QCOMPARE(window->stations().selected(), station);
+    QCOMPARE(window->stations().cursor(), station);
     QCOMPARE(readWholeFile(bulletinPath()), page(nameDateTime.constData(), "", ""));
     // A selection shows nothing in the panels and stores no result.
     QVERIFY(window->findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText().isEmpty());
@@ -681,8 +681,8 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     }
 
     // The selection stands, the old bulletin is whole, and the window says so.
-    QCOMPARE(SelectedStation, quint8(1));
-    QCOMPARE(StationCursor, qint16(1));
+    QCOMPARE(window->stations().selected(), 1);
+    QCOMPARE(window->stations().cursor(), 1);
     QCOMPARE(readWholeFile(bulletinPath()), old);
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().startsWith(u"Bulletin non enregistré : "_s + bulletinPath()));

@@ -42,7 +42,8 @@ void TestSign::wholeTextAtFullHeight_data()
         {"unexpected", FetchFailure::Kind::Unexpected},
         {"404", FetchFailure::Kind::NotFound},
         {"NIL", FetchFailure::Kind::NoObservation},
-        {"no network module", FetchFailure::Kind::NoNetworkModule},
+        {"future time", FetchFailure::Kind::FutureTime},
+        {"unreadable", FetchFailure::Kind::Unreadable},
     };
     for (const int dpi : {96, 144, 192}) {
         for (const auto &[name, kind] : kinds) {

@@ -4,7 +4,6 @@
 #include "historystripview.h"
 #include "noticebar.h"
 #include "observationstore.h"
-#include "stationvariables.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -88,7 +87,7 @@ private slots:
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
-    void startUpLoadsNoImagePluginNorNetwork();
+    void startUpLoadsNoImagePlugin();
 
 private:
     std::unique_ptr<FormDizovUrevi01> makeWindow(quint16 port, int tickMs = 3600 * 1000, int ticksPerCycle = 7200);
@@ -211,7 +210,7 @@ void TestWindowFetch::everyReportIsKeptOnce()
     for (int cycle = 0; cycle < 2; ++cycle) {
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE(window->stationResults().ResultDate[2].isEmpty(), false);
-        QTRY_COMPARE(StationCursor, qint16(0));
+        QTRY_COMPARE(window->stations().cursor(), 0);
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     }
     ObservationStore *store = window->observationStore();
@@ -327,7 +326,7 @@ void TestWindowFetch::startFetchesShowsAndStops()
     QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(window->stationResults().ResultCeiling[2], u"Ciel couvert à 100 mètres.\r\n"_s);
-    QCOMPARE(StationCursor, qint16(0));
+    QCOMPARE(window->stations().cursor(), 0);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
     QCOMPARE(child<QLabel>(window.get(), "Label2")->text(), u"Transfert:  Aeroport 00/00/0000  00:00:00  "_s);
     QVERIFY(!notice(window.get())->isVisible());
@@ -411,7 +410,7 @@ void TestWindowFetch::refusedAnswerIsSignedAndNotShown()
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     // Frescaty is selected, so the cycle runs Frescaty (refused), then Ochey.
     QTRY_COMPARE(entries(text1), 1);
-    QTRY_COMPARE(StationCursor, qint16(0));
+    QTRY_COMPARE(window->stations().cursor(), 0);
     QVERIFY(notice(window.get())->isVisible());
     QCOMPARE(notice(window.get())->text(),
              u"Frescaty (LFSF) : fichier introuvable (404), redemandé au prochain cycle"_s);
@@ -602,11 +601,10 @@ void TestWindowFetch::fileSizeLimitAtStartIsSignedNotFatal()
     QVERIFY(!QFile::exists(bulletinPath()) || readWholeFile(bulletinPath()).isEmpty());
 }
 
-void TestWindowFetch::startUpLoadsNoImagePluginNorNetwork()
+void TestWindowFetch::startUpLoadsNoImagePlugin()
 {
     // Every picture of the first window is drawn or compiled in: reading one
     // through the image plugins would load them all before the first paint.
-    // The network libraries wait for the first fetch.
     QProcess program;
     program.setWorkingDirectory(m_dir->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -626,8 +624,9 @@ void TestWindowFetch::startUpLoadsNoImagePluginNorNetwork()
     QVERIFY(atFirstPaint.contains("libQt6Widgets"));
     QVERIFY2(!atFirstPaint.contains("/imageformats/"), "an image plugin was loaded before the first paint");
     QVERIFY(started.contains("libQt6Sql"));
-    QVERIFY2(!started.contains("libQt6Network"), "the network libraries were loaded before any fetch");
-    QVERIFY2(!started.contains("cirrolink-network"), "the network module was loaded before any fetch");
+    // Qt Network is linked as any other library; no module of the program's own is loaded.
+    QVERIFY(started.contains("libQt6Network"));
+    QVERIFY2(!started.contains("cirrolink-network"), "a network module was loaded");
 }
 
 QTEST_MAIN(TestWindowFetch)

@@ -2,7 +2,7 @@
 #include "testsupport.h"
 #include "metarreport.h"
 #include "standinserver.h"
-#include "stationvariables.h"
+#include "stationselection.h"
 
 #include <QDir>
 #include <QSet>
@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -141,8 +140,8 @@ private slots:
     void tlsCertificateRefused_data();
     void tlsCertificateRefused();
     void tlsRedirectIsRefused();
-    void networkModuleThatCannotBeLoaded_data();
-    void networkModuleThatCannotBeLoaded();
+    void failingConnectionsAreRetried_data();
+    void failingConnectionsAreRetried();
 
 private:
     FetchSettings settings(quint16 port) const;
@@ -152,19 +151,18 @@ private:
     FetchSettings tlsSettings(quint16 port) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    StationSelection m_stations;
 };
 
 void TestFetchCycle::initTestCase()
 {
     qRegisterMetaType<MetarReport>();
     qRegisterMetaType<FetchFailure>();
-    FillStationTable();
 }
 
 void TestFetchCycle::init()
 {
-    StationCursor = 0;
-    SelectedStation = 0;
+    m_stations = StationSelection();
     m_dir = std::make_unique<QTemporaryDir>();
     writeFile(m_dir->filePath(u"LFSN.TXT"_s), "2026/12/12 11:00\n" + Lfsn);
     writeFile(m_dir->filePath(u"LFSF.TXT"_s), "2026/12/12 11:00\n" + Lfsf);
@@ -175,7 +173,6 @@ FetchSettings TestFetchCycle::settings(quint16 port) const
 {
     FetchSettings s;
     s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
-    s.links = TestSupport::networkModule;
     s.tickIntervalMs = 3600 * 1000;  // ticks are delivered by the tests
     s.ticksPerCycle = 20;
     s.retryIntervalMs = 100;
@@ -192,7 +189,7 @@ std::unique_ptr<StandInServer> TestFetchCycle::startServer(StandInServer::Fault 
 void TestFetchCycle::requestBytes()
 {
     RawServer raw;
-    FetchCycle cycle(settings(raw.port()));
+    FetchCycle cycle(settings(raw.port()), &m_stations);
     QSignalSpy sent(&cycle, &FetchCycle::requestSent);
     cycle.start();
     QTRY_VERIFY(raw.received.endsWith("\r\n\r\n"));
@@ -225,7 +222,7 @@ void TestFetchCycle::localPortIsDrawnFrom91To100()
     RawServer raw;
     FetchSettings s = settings(raw.port());
     s.localPort = [freePort] { return freePort; };
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     cycle.start();
     QTRY_VERIFY(raw.received.endsWith("\r\n\r\n"));
     QCOMPARE(cycle.localPort(), freePort);
@@ -244,8 +241,8 @@ void TestFetchCycle::fullCycle()
     QFETCH(int, cursor);
     QFETCH(QList<int>, stations);
     auto server = startServer();
-    StationCursor = qint16(cursor);
-    FetchCycle cycle(settings(server->port()));
+    m_stations.setCursor(cursor);
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
@@ -255,7 +252,7 @@ void TestFetchCycle::fullCycle()
         QCOMPARE(r.report(i).Station, codes[stations[i]]);
     QCOMPARE(r.report(0).ReportDate, u"12/12/2026"_s);
     QCOMPARE(r.report(0).ReportTime, u"12:00"_s);  // 11:00 UTC, winter in Nancy
-    QCOMPARE(StationCursor, qint16(0));
+    QCOMPARE(m_stations.cursor(), 0);
     QCOMPARE(r.retries.size(), 0);
     QCOMPARE(server->requestCount(), stations.size());
 
@@ -269,13 +266,13 @@ void TestFetchCycle::fullCycle()
 void TestFetchCycle::stopThenStartResumes()
 {
     auto server = startServer(StandInServer::Fault::Silent);
-    StationCursor = 1;
-    FetchCycle cycle(settings(server->port()));
+    m_stations.setCursor(1);
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(server->requestCount(), 1);
     cycle.stop();
-    QCOMPARE(StationCursor, qint16(1));
+    QCOMPARE(m_stations.cursor(), 1);
     // A stopped cycle stays stopped: no timer is left to start anything.
     QVERIFY(!cycle.isFetching());
     for (const QTimer *timer : cycle.findChildren<QTimer *>())
@@ -292,7 +289,7 @@ void TestFetchCycle::stopThenStartResumes()
 void TestFetchCycle::hourlyStartAfterWaiting()
 {
     auto server = startServer();
-    FetchCycle cycle(settings(server->port()));
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
@@ -312,8 +309,8 @@ void TestFetchCycle::hourlyStartWaitsForStationTwo()
     auto server = startServer(StandInServer::Fault::Silent);
     FetchSettings s = settings(server->port());
     s.answerTimeoutMs = 60000;
-    StationCursor = 2;
-    FetchCycle cycle(s);
+    m_stations.setCursor(2);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(server->requestCount(), 1);
@@ -337,7 +334,7 @@ void TestFetchCycle::hourlyStartRestartsStuckStationZero()
     auto server = startServer(StandInServer::Fault::Silent);
     FetchSettings s = settings(server->port());
     s.answerTimeoutMs = 60000;
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(server->requestCount(), 1);
@@ -352,11 +349,11 @@ void TestFetchCycle::hourlyStartRestartsStuckStationZero()
 void TestFetchCycle::hourlyStartAfterSelectionMovedTheCursor()
 {
     auto server = startServer();
-    FetchCycle cycle(settings(server->port()));
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
-    StationCursor = 2;  // a selection while the cycle waits
+    m_stations.setCursor(2);  // a selection while the cycle waits
     for (int i = 0; i < 20; ++i)
         cycle.tick();
     QCOMPARE(r.lastCallStation(), 0);
@@ -370,8 +367,8 @@ void TestFetchCycle::tickCountHoldsAtItsLimit()
     FetchSettings s = settings(server->port());
     s.ticksPerCycle = 7200;
     s.answerTimeoutMs = 60000;
-    StationCursor = 1;
-    FetchCycle cycle(s);
+    m_stations.setCursor(1);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     for (int i = 0; i < 40000; ++i)
@@ -384,7 +381,7 @@ void TestFetchCycle::retryUntilTheServerComesUp()
 {
     const quint16 port = TestSupport::freeLoopbackPort();
     auto refusing = startServer(StandInServer::Fault::Refuse, port);
-    FetchCycle cycle(settings(port));
+    FetchCycle cycle(settings(port), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_VERIFY(r.retries.size() >= 2);
@@ -413,7 +410,7 @@ void TestFetchCycle::refusedConnectionFreesTheLocalPort()
     const quint16 port = TestSupport::freeLoopbackPort();
     FetchSettings s = settings(port);
     s.localPort = [local] { return local; };
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     QList<quint16> ports;  // the local port of each connection made
     connect(&cycle, &FetchCycle::requestSent, &cycle, [&] { ports.append(cycle.localPort()); });
@@ -448,7 +445,7 @@ void TestFetchCycle::connectionFailuresAreNamed()
     s.endpoint = tls ? ReportServerEndpoint::tls(host, mute.serverPort())
                      : ReportServerEndpoint::plain(host, s.endpoint.port);
     s.retryIntervalMs = 300;
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_VERIFY_WITH_TIMEOUT(r.retries.size() >= 1 && r.failures.size() >= 2, 10000);
@@ -469,7 +466,7 @@ void TestFetchCycle::allLocalPortsTaken()
     auto server = startServer();
     FetchSettings s = settings(server->port());
     s.localPort = [] { return quint16(97); };  // always a taken one
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
@@ -483,8 +480,8 @@ void TestFetchCycle::slowAnswerIsKept()
     // One byte a write, the whole answer far longer than the silence the
     // guard allows: a live server is not dropped.
     auto server = startServer(StandInServer::Fault::Slow);
-    StationCursor = 2;
-    FetchCycle cycle(settings(server->port()));
+    m_stations.setCursor(2);
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 20000);
@@ -532,7 +529,7 @@ void TestFetchCycle::answerGuards()
     s.answerTimeoutMs = silenceMs;
     s.answerCapMs = capMs;
     s.retryIntervalMs = 60000;
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     QSignalSpy sent(&cycle, &FetchCycle::requestSent);
     cycle.Connect();
@@ -590,8 +587,8 @@ void TestFetchCycle::answerContent()
     raw.reply = reply;
     FetchSettings s = settings(raw.port());
     s.retryIntervalMs = 60000;
-    StationCursor = 2;
-    FetchCycle cycle(s);
+    m_stations.setCursor(2);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.reports.size() + r.failures.size(), 1);
@@ -628,8 +625,8 @@ void TestFetchCycle::faultModes()
     QFETCH(StandInServer::Fault, fault);
     QFETCH(FetchFailure::Kind, kind);
     auto server = startServer(fault);
-    StationCursor = 2;
-    FetchCycle cycle(settings(server->port()));
+    m_stations.setCursor(2);
+    FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
 
@@ -671,7 +668,7 @@ void TestFetchCycle::refusedAnswersMoveOn()
     StandInServer server(options);
     QVERIFY(server.listen());
 
-    FetchCycle cycle(settings(server.port()));
+    FetchCycle cycle(settings(server.port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
@@ -687,12 +684,12 @@ void TestFetchCycle::answerStaysWithItsStation()
     auto server = startServer(StandInServer::Fault::Slow);
     FetchSettings s = settings(server->port());
     s.answerTimeoutMs = 20000;
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     QSignalSpy sent(&cycle, &FetchCycle::requestSent);
     cycle.start();
     QTRY_COMPARE(sent.size(), 1);
-    StationCursor = 2;  // the user picks Ochey while Nancy is being fetched
+    m_stations.setCursor(2);  // the user picks Ochey while Nancy is being fetched
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 20000);
     QCOMPARE(r.reportedStations(), (QList<int>{0, 1, 2}));
     QCOMPARE(r.report(0).Station, u"LFSN"_s);
@@ -705,7 +702,7 @@ void TestFetchCycle::dateLineGivesTheMonth()
     auto server = startServer();
     FetchSettings s = settings(server->port());
     s.todayUtc = [] { return QDate(2027, 1, 5); };  // the clock is not asked when the file says
-    FetchCycle cycle(s);
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE(r.ends.size(), 1);
@@ -742,7 +739,7 @@ void TestFetchCycle::tlsFullCycle()
 {
     auto server = startTlsServer(u"localhost"_s);
     QSignalSpy requests(server.get(), &StandInServer::requestReceived);
-    FetchCycle cycle(tlsSettings(server->port()));
+    FetchCycle cycle(tlsSettings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
@@ -766,7 +763,7 @@ void TestFetchCycle::tlsCertificateRefused()
     QFETCH(QString, certificate);
     QFETCH(QString, problem);
     auto server = startTlsServer(certificate);
-    FetchCycle cycle(tlsSettings(server->port()));
+    FetchCycle cycle(tlsSettings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 2 && r.retries.size() >= 1, 15000);
@@ -783,7 +780,7 @@ void TestFetchCycle::tlsCertificateRefused()
 void TestFetchCycle::tlsRedirectIsRefused()
 {
     auto server = startTlsServer(u"localhost"_s, u"https://elsewhere.example/"_s);
-    FetchCycle cycle(tlsSettings(server->port()));
+    FetchCycle cycle(tlsSettings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 15000);
@@ -793,44 +790,46 @@ void TestFetchCycle::tlsRedirectIsRefused()
     QCOMPARE(r.retries.size(), 0);
 }
 
-void TestFetchCycle::networkModuleThatCannotBeLoaded_data()
+void TestFetchCycle::failingConnectionsAreRetried_data()
 {
-    // A path without a folder is one in the test's folder.
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("content");  // written there unless empty
-    QTest::addColumn<QString>("why");
-    QTest::newRow("missing") << u"missing.so"_s << QByteArray() << u"missing.so"_s;
-    QTest::newRow("not a library") << u"text.so"_s << QByteArray("not a library\n") << u"text.so"_s;
-    QTest::newRow("another library")
-        << QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/sqldrivers/libqsqlite.so"_s << QByteArray()
-        << u"not a Cirrolink network module"_s;
+    // The connections are a stand-in behind the ServerLinks seam that fails
+    // as the system's sockets would.
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::addColumn<QString>("precision");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("network unreachable") << FetchFailure::Kind::NetworkUnreachable << QString()
+                                         << u"Nancy (LFSN) : réseau injoignable — 1 nouvel essai fait, nouvel essai en cours"_s;
+    QTest::newRow("certificate refused")
+        << FetchFailure::Kind::Certificate << u"certificat expiré"_s
+        << u"Nancy (LFSN) : certificat refusé : certificat expiré — 1 nouvel essai fait, nouvel essai en cours"_s;
 }
 
-void TestFetchCycle::networkModuleThatCannotBeLoaded()
+void TestFetchCycle::failingConnectionsAreRetried()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, why);
-    QString modulePath = path.contains(u'/') ? path : m_dir->filePath(path);
-    if (!content.isEmpty())
-        QVERIFY(TestSupport::writeWholeFile(modulePath, content));
+    QFETCH(FetchFailure::Kind, kind);
+    QFETCH(QString, precision);
+    QFETCH(QString, notice);
     auto server = startServer();
     FetchSettings s = settings(server->port());
-    s.links = [&modulePath](QString *error) { return loadServerLinks(modulePath, error); };
-    FetchCycle cycle(s);
+    bool failing = true;
+    LinkFailure failure;
+    failure.kind = kind;
+    failure.precision = precision;
+    failure.detail = u"the system's words"_s;
+    s.links = [&failing, failure] { return TestSupport::failingLinks(failure, &failing); };
+    FetchCycle cycle(s, &m_stations);
     Recorder r(&cycle);
     cycle.start();
     // Said in French, and tried again like a connection that was not made.
     QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 2, 5000);
     const QList<FetchFailure> failed = r.failed();
     QCOMPARE(failed.size(), r.failures.size());
-    QCOMPARE(failed.at(0).kind, FetchFailure::Kind::NoNetworkModule);
-    QVERIFY2(failed.at(0).detail.contains(why), qPrintable(failed.at(0).detail));
-    QCOMPARE(failureNotice(u"LFSN"_s, u"Nancy"_s, failed.at(1)),
-             u"Nancy (LFSN) : module réseau de Cirrolink introuvable — 1 nouvel essai fait, nouvel essai en cours"_s);
+    QCOMPARE(failed.at(0).kind, kind);
+    QCOMPARE(failed.at(0).detail, u"the system's words"_s);
+    QCOMPARE(failureNotice(u"LFSN"_s, u"Nancy"_s, failed.at(1)), notice);
     QCOMPARE(r.reports.size(), 0);
-    // Once the module is there, the next try fetches.
-    modulePath = QStringLiteral(CIRROLINK_NETWORK_MODULE);
+    // Once the connections work, the next try fetches.
+    failing = false;
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 5000);
     QCOMPARE(r.reportedStations(), QList<int>({0, 1, 2}));
 }

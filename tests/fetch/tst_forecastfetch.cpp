@@ -1,5 +1,4 @@
 #include "forecastfetch.h"
-#include "stationvariables.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -27,7 +26,7 @@ private slots:
     void forecastsComeAfterOneAnother();
     void cutForecastIsTriedAgainThenLeft();
     void notAForecastOfTheStation();
-    void missingNetworkModuleIsAFailure();
+    void failingConnectionsGiveUpAfterTheRetries();
 
 private:
     FetchSettings settings(quint16 port) const;
@@ -38,7 +37,6 @@ void TestForecastFetch::initTestCase()
 {
     qRegisterMetaType<FetchFailure>();
     qRegisterMetaType<StationForecast>();
-    FillStationTable();
 }
 
 void TestForecastFetch::init()
@@ -53,7 +51,6 @@ FetchSettings TestForecastFetch::settings(quint16 port) const
 {
     FetchSettings s;
     s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
-    s.links = TestSupport::networkModule;
     s.retryIntervalMs = 100;
     s.answerTimeoutMs = 300;
     s.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC); };
@@ -118,10 +115,13 @@ void TestForecastFetch::notAForecastOfTheStation()
     QCOMPARE(received.size(), 0);
 }
 
-void TestForecastFetch::missingNetworkModuleIsAFailure()
+void TestForecastFetch::failingConnectionsGiveUpAfterTheRetries()
 {
     FetchSettings s = settings(TestSupport::freeLoopbackPort());
-    s.links = [this](QString *error) { return loadServerLinks(m_dir->filePath(u"missing.so"_s), error); };
+    static const bool failing = true;
+    LinkFailure linkFailure;
+    linkFailure.kind = FetchFailure::Kind::NetworkUnreachable;
+    s.links = [linkFailure] { return TestSupport::failingLinks(linkFailure, &failing); };
     ForecastFetch fetch(s);
     QSignalSpy failed(&fetch, &ForecastFetch::forecastFailed);
     fetch.request(0);
@@ -129,7 +129,7 @@ void TestForecastFetch::missingNetworkModuleIsAFailure()
     QTRY_VERIFY(!fetch.isFetching());
     for (int i = 0; i < failed.size(); ++i) {
         const auto failure = failed[i][1].value<FetchFailure>();
-        QCOMPARE(failure.kind, FetchFailure::Kind::NoNetworkModule);
+        QCOMPARE(failure.kind, FetchFailure::Kind::NetworkUnreachable);
         QCOMPARE(failure.retried, i < ForecastFetch::MaxRetries);
     }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An install into a staging folder holds exactly the expected files: the
-# programs, the network module, the menu entry, the icons, the metadata and
+# programs (Qt Network linked as any other library), the menu entry, the icons, the metadata and
 # the samples; nothing of the tests or the benchmarks.
 set -euo pipefail
 build="$1" expected="$2" libdir="$3"

@@ -32,13 +32,14 @@ fi
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 /usr/bin/cirrolink --version | grep -qx "Cirrolink 1.03"
 test -f /usr/share/applications/fr.cirrolink.Cirrolink.desktop
-# The network module, where the program looks for it, with every library it needs.
-module="/usr/bin/../$libdir/cirrolink/cirrolink-network.so"
-test -f "$module"
-if ldd "$module" | grep -q "not found"; then
-    ldd "$module" >&2
+# The program with every library it links, Qt Network among them; no module
+# folder of its own is left behind.
+ldd /usr/bin/cirrolink | grep -q libQt6Network || { echo "Qt Network is not linked" >&2; exit 1; }
+if ldd /usr/bin/cirrolink | grep -q "not found"; then
+    ldd /usr/bin/cirrolink >&2
     exit 1
 fi
+test ! -e "/usr/$libdir/cirrolink"
 # Started as from a menu, in a scratch folder: still running after 3 s, its
 # bulletin written there.
 (cd "$scratch" && QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch" \

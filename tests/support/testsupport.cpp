@@ -74,9 +74,51 @@ bool copySampleStations(const QString &directory)
     return true;
 }
 
-std::unique_ptr<ServerLinks> networkModule(QString *error)
+namespace {
+
+class FailingLink final : public QObject, public ServerLink
 {
-    return loadServerLinks(QStringLiteral(CIRROLINK_NETWORK_MODULE), error);
+public:
+    FailingLink(ServerLinkEvents events, LinkFailure failure, QObject *owner)
+        : QObject(owner)
+    {
+        QMetaObject::invokeMethod(this, [events, failure] { events.failed(failure); }, Qt::QueuedConnection);
+    }
+    void write(const QByteArray &) override {}
+    QByteArray readAll() override { return {}; }
+    quint16 localPort() const override { return 0; }
+    bool boundLocalPort() const override { return false; }
+    void close() override { deleteLater(); }
+};
+
+class FailingLinks final : public ServerLinks
+{
+public:
+    FailingLinks(LinkFailure failure, const bool *failing)
+        : m_failure(std::move(failure))
+        , m_failing(failing)
+        , m_sockets(makeSocketLinks())
+    {
+    }
+    ServerLinkHandle open(const ReportServerEndpoint &endpoint, quint16 localPort, ServerLinkEvents events,
+                          QObject *owner) override
+    {
+        if (*m_failing)
+            return ServerLinkHandle(new FailingLink(std::move(events), m_failure, owner));
+        return m_sockets->open(endpoint, localPort, std::move(events), owner);
+    }
+
+private:
+    LinkFailure m_failure;
+    const bool *m_failing = nullptr;
+    std::unique_ptr<ServerLinks> m_sockets;
+};
+
+} // namespace
+
+std::unique_ptr<ServerLinks> failingLinks(LinkFailure failure, const bool *failing)
+{
+    return std::make_unique<FailingLinks>(std::move(failure), failing);
 }
 
 WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer)
@@ -85,7 +127,6 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
     options.bulletinDirectory = bulletinDirectory;
     options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), port);
-    options.fetch.links = networkModule;
     options.fetch.tickIntervalMs = 3600 * 1000;
     options.fetch.retryIntervalMs = 100;
     options.fetch.answerTimeoutMs = 5000;
@@ -119,7 +160,7 @@ int inkRowsAlone(const QLabel *label, const QColor &background, const QColor &in
     p.setFont(label->font());
     p.setPen(ink);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
-    p.drawText(QRect(QPoint(0, 0), label->size()).adjusted(2, 2, -2, 0), flags, label->text());
+    p.drawText(label->contentsRect(), flags, label->text());
     p.end();
     return inkRows(alone, ink);
 }

@@ -50,9 +50,10 @@ std::unique_ptr<StandInServer> startStandIn(const QString &directory,
 // Nancy and Ochey.
 bool copySampleStations(const QString &directory);
 
-// The connections of the network module this build made, as the program
-// loads it at its first fetch.
-std::unique_ptr<ServerLinks> networkModule(QString *error);
+// Connections that fail with `failure` on the next pass of the event loop
+// while `*failing` is true, and are the program's own sockets otherwise: the
+// ServerLinks seam with a stand-in behind it.
+std::unique_ptr<ServerLinks> failingLinks(LinkFailure failure, const bool *failing);
 
 // Options of a main window for tests: its bulletin in `bulletinDirectory`, the
 // plain stand-in at `port`, short retries, ticks only when a test asks, a

@@ -48,8 +48,6 @@ int main(int argc, char *argv[])
     options.storeFolder = bulletinDir.filePath(QStringLiteral("history"));
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), server.port());
-    // The network module this build made, as the program loads it.
-    options.fetch.links = [](QString *error) { return loadServerLinks(QStringLiteral(NETWORK_MODULE_PATH), error); };
     FormDizovUrevi01 window(options);
     window.move(40, 40);
     window.show();

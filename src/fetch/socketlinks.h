@@ -1,14 +1,13 @@
 #pragma once
 
-#include "serverlink.h"
+#include "fetchsettings.h"
 
 #include <QAbstractSocket>
 #include <QList>
 #include <QSslError>
 
-// The connections of the network module: one socket per link, TLS where the
-// endpoint asks for it.
-std::unique_ptr<ServerLinks> makeSocketLinks();
+// The program's connections (makeSocketLinks): one socket per link, TLS where
+// the endpoint asks for it. The fetches see them through ServerLinks only.
 
 FetchFailure::Kind failureKindOf(QAbstractSocket::SocketError error);
 

@@ -1,0 +1,102 @@
+#include "stationroster.h"
+#include "stationsdialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QList<StationRoster::Entry> Seed{{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}};
+
+QStringList boardRows(const StationsDialog &dialog)
+{
+    auto *list = dialog.findChild<QListWidget *>(u"boardStations"_s);
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->data(Qt::UserRole).toString());
+    return rows;
+}
+
+} // namespace
+
+class TestStationsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findAddOrderRemoveWithTheKeyboard();
+    void withoutTheListACodeCanBeTyped();
+};
+
+void TestStationsDialog::findAddOrderRemoveWithTheKeyboard()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"c.conf"_s), QSettings::IniFormat);
+    StationRoster roster(Seed, &settings);
+    StationsDialog dialog(&roster, QStringLiteral(CIRROLINK_STATIONS_FIXTURE));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.findChild<QLabel *>(u"catalogueState"_s)->isHidden());
+
+    auto *query = dialog.findChild<QLineEdit *>(u"stationQuery"_s);
+    auto *results = dialog.findChild<QTreeWidget *>(u"stationResults"_s);
+    query->setFocus();
+    QTest::keyClicks(query, u"epinal"_s);
+    QCOMPARE(results->currentItem()->text(0), u"LFSG"_s);
+    QCOMPARE(results->currentItem()->text(2), u"France"_s);
+    QVERIFY(results->currentItem()->text(3).endsWith(u" km"_s));
+    QTest::keyClick(query, Qt::Key_Return);
+    query->clear();
+    QTest::keyClicks(query, u"metz"_s);
+    QTest::keyClick(query, Qt::Key_Return);
+    QTest::keyClick(query, Qt::Key_Return);  // already there: nothing more
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFSG"_s, u"LFJL"_s}));
+    QCOMPARE(roster.entries().at(3).name, u"Épinal-Mirecourt Airport, Épinal/Mirecourt"_s);
+
+    // Metz, the current row, goes up, then Épinal is removed.
+    auto *board = dialog.findChild<QListWidget *>(u"boardStations"_s);
+    board->setFocus();
+    QCOMPARE(board->currentRow(), 4);
+    QTest::keyClick(board, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(board, Qt::Key_Up, Qt::ControlModifier);  // never above the fixed stations
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s, u"LFSG"_s}));
+    board->setCurrentRow(4);
+    QTest::keyClick(board, Qt::Key_Delete);
+    board->setCurrentRow(0);
+    QVERIFY(!dialog.findChild<QPushButton *>(u"removeStation"_s)->isEnabled());
+    QTest::keyClick(board, Qt::Key_Delete);  // Nancy stays
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s}));
+
+    StationRoster again(Seed, &settings);
+    QCOMPARE(again.entries(), roster.entries());
+}
+
+void TestStationsDialog::withoutTheListACodeCanBeTyped()
+{
+    StationRoster roster(Seed, nullptr);
+    QTemporaryDir dir;
+    StationsDialog dialog(&roster, dir.filePath(u"stations.gz"_s));
+    auto *state = dialog.findChild<QLabel *>(u"catalogueState"_s);
+    QVERIFY(!state->isHidden());
+    QVERIFY2(state->text().contains(u"introuvable"_s) && state->text().contains(u"quatre lettres ou chiffres"_s),
+             qPrintable(state->text()));
+
+    dialog.search(u"lfjl"_s);
+    QVERIFY(dialog.addCurrent());
+    dialog.search(u"LFJ"_s);  // not a code: nothing to add
+    QVERIFY(!dialog.addCurrent());
+    dialog.search(u"<b>x</b>"_s);
+    QVERIFY(!dialog.addCurrent());
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s}));
+}
+
+QTEST_MAIN(TestStationsDialog)
+#include "tst_stationsdialog.moc"
