@@ -264,7 +264,8 @@ void FormDizovUrevi01::wireFetchCycle()
     connect(m_cycle, &FetchCycle::observationReceived, this,
             [this](int station, const StationObservation &o) {
                 keepObservation(station, o);
-                m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+                m_board->recordObservation(
+                    station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
                 m_forecasts->request(station);  // after its report, on a connection of its own
             });
     // Forecasts: the board's; a failure has its sign as a report's has, a
@@ -416,7 +417,7 @@ void FormDizovUrevi01::openStore()
             continue;
         // Known before this run: it raises no alert, and no notification.
         if (const auto last = m_store->latest(m_board->card(station).code))
-            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc});
+            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
     }
 }
 

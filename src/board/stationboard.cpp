@@ -83,6 +83,15 @@ QString StationBoard::freshnessText(Freshness freshness)
     return QString();
 }
 
+QString StationBoard::dateLineNote(const BoardObservation &observation)
+{
+    if (!observation.disagreeingDateLineUtc.isValid())
+        return QString();
+    const QDateTime line = observation.disagreeingDateLineUtc.toUTC();
+    return u"ligne de date du fichier : %1 %2, heure du message retenue"_s.arg(line.toString(u"dd/MM/yyyy"),
+                                                                              utcHourText(line));
+}
+
 QString StationBoard::label(int station) const
 {
     const StationCard &c = m_cards.at(station);

@@ -33,6 +33,9 @@ struct BoardObservation
     QString reportLine;
     QDateTime observedUtc;  // invalid when unknown
     QDateTime fetchedUtc;
+    // The file's date line where it is more than an hour from the report's
+    // own time (which is the one kept); invalid otherwise.
+    QDateTime disagreeingDateLineUtc = {};
 };
 
 struct FetchOutcome
@@ -131,6 +134,9 @@ public:
     ColourState worstState() const;
 
     static QString freshnessText(Freshness freshness);
+    // "ligne de date du fichier : 12/12/2026 09:00 UTC, heure du message
+    // retenue" where the file's date line and its report disagree; empty otherwise.
+    static QString dateLineNote(const BoardObservation &observation);
 
     // How old the station's forecast is: "ancienne" past this.
     static constexpr int ForecastOldAfterHours = 7;

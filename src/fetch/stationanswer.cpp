@@ -68,8 +68,9 @@ bool isPrefixWord(QByteArrayView group)
 
 } // namespace
 
-void StationAnswer::clear()
+void StationAnswer::clear(Framing framing)
 {
+    m_framing = framing;
     m_bytes.clear();
     m_headerEnd = -1;
     m_contentLength.reset();
@@ -118,6 +119,8 @@ StationAnswer::State StationAnswer::judge() const
     const QByteArrayView b = body();
     if (m_contentLength)
         return b.size() >= *m_contentLength ? State::Complete : State::Incomplete;
+    if (m_framing == Framing::Close)
+        return State::Incomplete;
     const qsizetype dateEnd = b.indexOf('\n');
     if (dateEnd >= 0 && b.indexOf('\n', dateEnd + 1) >= 0)
         return State::Complete;

@@ -38,7 +38,13 @@ public:
         OtherStation,   // a line that is not a report of that station: a proxy's page, another file
     };
 
-    void clear();
+    // How an answer without Content-Length is known to be whole.
+    enum class Framing {
+        ReportLine,  // at the line feed of its report line
+        Close,       // only at the server's close, its last line ended (a forecast's lines run on)
+    };
+
+    void clear(Framing framing = Framing::ReportLine);
     State append(QByteArrayView bytes);
     // The server has closed the connection: whatever is in is all there is.
     State serverClosed();
@@ -78,4 +84,5 @@ private:
     qsizetype m_headerEnd = -1;  // index of the first CR LF CR LF
     std::optional<qsizetype> m_contentLength;
     State m_state = State::Incomplete;
+    Framing m_framing = Framing::ReportLine;
 };

@@ -157,16 +157,19 @@ std::optional<QDateTime> reportOwnTime(QByteArrayView reportLine, const QDateTim
     const QTime time(number(group.sliced(2, 2)), number(group.sliced(4, 2)));
     if (!time.isValid() || day < 1 || day > 31)
         return std::nullopt;
-    // The month before, the reference's own and the one after: the nearest
-    // moment with that day ("302355Z" read on the 1st belongs to the month before).
+    // The nearest moment with that day, from two months back to a few days
+    // ahead: "302355Z" read on the 1st belongs to the month before, "291200Z"
+    // read on 1 March to January when February has no 29th.
     const QDate ref = reference.toUTC().date();
     std::optional<QDateTime> best;
-    for (int shift = -1; shift <= 1; ++shift) {
+    for (int shift = -2; shift <= 1; ++shift) {
         const QDate month = QDate(ref.year(), ref.month(), 1).addMonths(shift);
         const QDate date(month.year(), month.month(), day);
         if (!date.isValid())
             continue;
         const QDateTime candidate(date, time, Qt::UTC);
+        if (reference.secsTo(candidate) > 3 * 86400)
+            continue;
         if (!best || qAbs(candidate.secsTo(reference)) < qAbs(best->secsTo(reference)))
             best = candidate;
     }
@@ -247,7 +250,11 @@ void StationFetch::attempt(bool bindLocalPort)
 {
     ++m_attempt;
     m_failureReported = false;
-    m_answer.clear();
+    // A forecast runs over several lines: without an announced length only
+    // the server's close ends it, and a cut one is tried again as a cut
+    // report is.
+    m_answer.clear(m_request.file == StationFile::Report ? StationAnswer::Framing::ReportLine
+                                                         : StationAnswer::Framing::Close);
     stopTimers();
     closeLink();
     RappeMetarlAuto->start();
@@ -348,7 +355,7 @@ void StationFetch::onReadable()
     }
     // A slow but live server keeps its answer: the guard counts silence.
     m_answerGuard->start();
-    handle(m_answer.append(m_link->readAll()), false);
+    handle(m_answer.append(m_link->readAll()));
 }
 
 void StationFetch::onClosed()
@@ -359,19 +366,15 @@ void StationFetch::onClosed()
     StationAnswer::State state = m_answer.append(m_link->readAll());
     if (state == StationAnswer::State::Incomplete)
         state = m_answer.serverClosed();
-    handle(state, true);
+    handle(state);
 }
 
-void StationFetch::handle(StationAnswer::State state, bool closed)
+void StationFetch::handle(StationAnswer::State state)
 {
     switch (state) {
     case StationAnswer::State::Incomplete:
         return;
     case StationAnswer::State::Complete:
-        // A forecast runs over several lines: without an announced length
-        // only the server's close ends it.
-        if (m_request.file == StationFile::Forecast && m_answer.isSuccess() && !m_answer.contentLength() && !closed)
-            return;
         finishAnswer();
         return;
     case StationAnswer::State::TooLarge:

@@ -6,6 +6,7 @@
 #include "stationanswer.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QObject>
 
 #include <optional>
@@ -39,6 +40,7 @@ struct FetchedFile
     // hour apart: the report's own time is kept.
     bool dateLineDisagrees() const;
 };
+Q_DECLARE_METATYPE(FetchedFile)
 
 // Fetches one station file: one GET over a fresh connection, the answer
 // gathered until it is whole (StationAnswer), judged, and either handed over
@@ -117,7 +119,7 @@ private:
     void onReadable();
     void onClosed();
     void onLinkFailed(const LinkFailure &linkFailure);
-    void handle(StationAnswer::State state, bool closed);
+    void handle(StationAnswer::State state);
     void failAnswer(FetchFailure::Kind kind, const QString &detail = {});
     void report(FetchFailure failure, bool retriable);
     void finishAnswer();

@@ -31,6 +31,20 @@ using TestSupport::readWholeFile;
 
 namespace {
 
+// The panels and Nancy's bulletin after a cycle over the sample stations.
+const QString SamplesVisibility = u"Nancy  12/12/2026 - 12:00\nsupérieure à 10 Km\n\n"
+                                  "Frescaty  12/12/2026 - 12:00\nmax 4000 mètres\n\n"
+                                  "Ochey  12/12/2026 - 12:00\nmax 1400 mètres\n\n"_s;
+const QString SamplesCeiling = u"Nancy  12/12/2026 - 12:00\nQuelques nuages à 1200 mètres.\n"
+                               "Nuages fragmentés à 3000 mètres.\n\n"
+                               "Frescaty  12/12/2026 - 12:00\nNuages épars à 200 mètres.\n"
+                               "Nuages fragmentés à 500 mètres.\nCiel couvert à 900 mètres.\n\n"
+                               "Ochey  12/12/2026 - 12:00\nCiel couvert à 100 mètres.\n\n"_s;
+const QByteArray SamplesNancyBulletin(
+    "<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 12:00<BR>"
+    "Visibilit\xE9: sup\xE9rieure \xE0 10 Km\r\n\r\n<BR>Plafond  : "
+    "Quelques nuages \xE0 1200 m\xE8tres.\r\nNuages fragment\xE9s \xE0 3000 m\xE8tres.\r\n</b>");
+
 int entries(QPlainTextEdit *panel)
 {
     return panel->toPlainText().count(u" - "_s);
@@ -77,6 +91,10 @@ private slots:
     void serverTextIsNeverMarkup_data();
     void serverTextIsNeverMarkup();
     void endToEndWithTheStandInProcess();
+    void crLfLineEndsEndToEnd();
+    void badReportsAreNeitherShownNorKept_data();
+    void badReportsAreNeitherShownNorKept();
+    void dateLineDisagreementIsNotedOnTheBoard();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
     void boardTellsAFailedTryAtOnce();
@@ -519,24 +537,99 @@ void TestWindowFetch::endToEndWithTheStandInProcess()
     auto *text2 = child<QPlainTextEdit>(window.get(), "Text2");
     QTRY_COMPARE(entries(text1), 3);
 
-    QCOMPARE(text1->toPlainText(), u"Nancy  12/12/2026 - 12:00\nsupérieure à 10 Km\n\n"
-                                   "Frescaty  12/12/2026 - 12:00\nmax 4000 mètres\n\n"
-                                   "Ochey  12/12/2026 - 12:00\nmax 1400 mètres\n\n"_s);
-    QCOMPARE(text2->toPlainText(), u"Nancy  12/12/2026 - 12:00\nQuelques nuages à 1200 mètres.\n"
-                                   "Nuages fragmentés à 3000 mètres.\n\n"
-                                   "Frescaty  12/12/2026 - 12:00\nNuages épars à 200 mètres.\n"
-                                   "Nuages fragmentés à 500 mètres.\nCiel couvert à 900 mètres.\n\n"
-                                   "Ochey  12/12/2026 - 12:00\nCiel couvert à 100 mètres.\n\n"_s);
+    QCOMPARE(text1->toPlainText(), SamplesVisibility);
+    QCOMPARE(text2->toPlainText(), SamplesCeiling);
     const StationResults &r = window->stationResults();
     QCOMPARE(r.ResultVisibility[1], u"max 4000 mètres"_s);
     QCOMPARE(r.ResultDate[2], u"12/12/2026"_s);
-    QCOMPARE(readWholeFile(bulletinPath()),
-             QByteArray("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 12:00<BR>"
-                        "Visibilit\xE9: sup\xE9rieure \xE0 10 Km\r\n\r\n<BR>Plafond  : "
-                        "Quelques nuages \xE0 1200 m\xE8tres.\r\nNuages fragment\xE9s \xE0 3000 m\xE8tres.\r\n</b>"));
+    QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
 
     server.kill();
     server.waitForFinished();
+}
+
+void TestWindowFetch::crLfLineEndsEndToEnd()
+{
+    // The same stations, every line ended by CR LF: the same panels, the same
+    // bulletin bytes, and the reports kept without their line ends.
+    for (const char *code : {"LFSN", "LFSF", "LFSO"}) {
+        const QString path = m_stations->filePath(QLatin1StringView(code) + u".TXT"_s);
+        QByteArray bytes = readWholeFile(path);
+        QVERIFY(!bytes.contains('\r'));
+        QVERIFY(TestSupport::writeWholeFile(path, bytes.replace("\n", "\r\n")));
+    }
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTRY_COMPARE(entries(text1), 3);
+    QCOMPARE(text1->toPlainText(), SamplesVisibility);
+    QCOMPARE(child<QPlainTextEdit>(window.get(), "Text2")->toPlainText(), SamplesCeiling);
+    QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
+    QTRY_VERIFY(window->observationStore());
+    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->report,
+             u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015"_s);
+    QVERIFY(!notice(window.get())->isVisible());
+}
+
+void TestWindowFetch::badReportsAreNeitherShownNorKept_data()
+{
+    QTest::addColumn<QByteArray>("nancyFile");
+    QTest::addColumn<QString>("reason");
+    // The window's clock says 13:05:33 UTC.
+    QTest::newRow("timed 25 minutes ahead")
+        << QByteArray("2026/12/12 13:30\nLFSN 121330Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n")
+        << u"heure du message dans le futur"_s;
+    QTest::newRow("binary junk after the code")
+        << QByteArray("2026/12/12 13:00\nLFSN 121300Z \0\x01\x9c\xff\xfe 08/03\n", 43) << u"message illisible"_s;
+    QTest::newRow("a terminal's escape sequence")
+        << QByteArray("2026/12/12 13:00\nLFSN 121300Z 24010KT \x1b[2J9999 08/03 Q1015\n") << u"message illisible"_s;
+}
+
+void TestWindowFetch::badReportsAreNeitherShownNorKept()
+{
+    QFETCH(QByteArray, nancyFile);
+    QFETCH(QString, reason);
+    QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s), nancyFile));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    const QByteArray bulletin = readWholeFile(bulletinPath());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTRY_COMPARE(entries(text1), 2);
+    QTRY_COMPARE(window->stations().cursor(), 0);
+    QVERIFY(!text1->toPlainText().contains(u"Nancy"_s));
+    QVERIFY(window->stationResults().ResultDate[0].isEmpty());
+    QCOMPARE(readWholeFile(bulletinPath()), bulletin);  // Nancy is the bulletin's station
+    QVERIFY(!window->observationStore()->latest(u"LFSN"_s));
+    QVERIFY(window->observationStore()->latest(u"LFSO"_s));
+    QVERIFY(!window->stationBoard()->card(0).observation);
+    QCOMPARE(window->stationBoard()->card(0).lastFetch->reason, reason);
+    QCOMPARE(notice(window.get())->text(), u"Nancy (LFSN) : "_s + reason + u", redemandé au prochain cycle"_s);
+}
+
+void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
+{
+    // The date line says 08:00, the report 11:00: the report's own time is shown and kept.
+    QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s),
+                                        "2026/12/12 08:00\nLFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"));
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
+    QCOMPARE(child<QPlainTextEdit>(window.get(), "Text1")->toPlainText(), SamplesVisibility);
+    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->observedUtc,
+             QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
+    const BoardObservation o = *window->stationBoard()->card(0).observation;
+    QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
+    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s);
+    QVERIFY(StationBoard::dateLineNote(*window->stationBoard()->card(1).observation).isEmpty());
+    auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
+    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s),
+                 qPrintable(observed->text()));
 }
 
 void TestWindowFetch::refusedCertificateIsShown_data()
