@@ -2,6 +2,7 @@
 
 #include "boardsummary.h"
 #include "forecastlineview.h"
+#include "frenchreading.h"
 #include "historystripview.h"
 #include "legaltime.h"
 #include "observationstore.h"
@@ -34,6 +35,7 @@ constexpr int MinuteMs = 60 * 1000;
 // laying the whole out would freeze the window for seconds.
 constexpr int ShownGroups = 120;
 constexpr int ShownWeather = 12;
+constexpr int ShownReading = 1500;
 constexpr int PastHoursOnTheLine = 3;
 constexpr qreal WallFontScale = 1.6;
 // The summary scrolls past this many stations, so the cards keep room.
@@ -264,6 +266,7 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     c.wind = plainLabel(c.box, "wind", true);
     c.temperature = plainLabel(c.box, "temperature", true);
     c.weather = plainLabel(c.box, "weather", true);
+    c.reading = plainLabel(c.box, "reading", true);
     c.trend = plainLabel(c.box, "trend", true);
     // The raw report marks the groups no rule read: its text is escaped, so
     // nothing from the server is ever read as markup.
@@ -275,6 +278,11 @@ BoardWindow::Card BoardWindow::makeCard(int station)
 
     c.forecast = plainLabel(c.box, "forecast", true);
     c.forecastPeriods = plainLabel(c.box, "forecastPeriods", true);
+    c.forecastRaw = new QLabel(c.box);
+    c.forecastRaw->setObjectName(u"forecastRaw"_s);
+    c.forecastRaw->setTextFormat(Qt::RichText);
+    c.forecastRaw->setWordWrap(true);
+    c.forecastRaw->setTextInteractionFlags(Qt::TextSelectableByMouse);
     c.forecastLine = new ForecastLineView(c.box);
     c.history = new HistoryStripView(c.box);
     c.exportButton = new QPushButton(u"Exporter…"_s, c.box);
@@ -298,10 +306,12 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"Vent :"_s, c.wind);
     add(u"Température :"_s, c.temperature);
     add(u"Temps présent :"_s, c.weather);
+    add(u"Lecture :"_s, c.reading);
     add(u"Tendance :"_s, c.trend);
     add(u"Rapport :"_s, c.raw);
     add(u"Prévision :"_s, c.forecast);
     add(QString(), c.forecastPeriods);
+    add(QString(), c.forecastRaw);
     add(u"24 h à venir :"_s, c.forecastLine);
     add(u"48 h passées :"_s, c.history);
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
@@ -537,13 +547,30 @@ void BoardWindow::redrawCard(int station)
         c.forecastPeriods->setText(lines.join(u'\n'));
         c.forecastPeriods->setVisible(!lines.isEmpty());
     } else {
-        c.forecast->setText(model.noForecast ? u"pas de prévision"_s
-                            : model.forecast   ? u"prévision illisible"_s
-                                               : u"—"_s);
+        c.forecast->setText(model.noForecast                                        ? u"pas de prévision"_s
+                            : model.forecast && !model.forecast->unreadable.isEmpty() ? model.forecast->unreadable
+                            : model.forecast                                          ? u"prévision illisible"_s
+                                                                                      : u"—"_s);
         c.forecastPeriods->clear();
         c.forecastPeriods->setVisible(false);
     }
     setSheet(c.forecast, BoardLook::styleSheet(BoardLook::forecastAge(forecastAge, m_theme), false));
+    // The forecast as written, the groups no rule read underlined.
+    if (model.forecast && !model.forecast->groups.isEmpty()) {
+        QStringList written;
+        const QList<TafGroup> &all = model.forecast->groups;
+        for (qsizetype i = 0; i < all.size() && i < ShownGroups; ++i) {
+            const QString escaped = all[i].text.toHtmlEscaped();
+            written.append(all[i].read ? escaped : u"<u>"_s + escaped + u"</u>"_s);
+        }
+        if (all.size() > ShownGroups)
+            written.append(u"… (%1 groupes de plus)"_s.arg(all.size() - ShownGroups));
+        c.forecastRaw->setText(u"<span style=\"font-family: monospace\">"_s + written.join(u' ') + u"</span>"_s);
+        c.forecastRaw->setVisible(true);
+    } else {
+        c.forecastRaw->clear();
+        c.forecastRaw->setVisible(false);
+    }
     const QDateTime hour(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
     const QDateTime lineStart = hour.addSecs(-3600LL * PastHoursOnTheLine);
     const int lineHours = PastHoursOnTheLine + 24;
@@ -569,7 +596,7 @@ void BoardWindow::redrawCard(int station)
     setSheet(c.age, BoardLook::styleSheet(BoardLook::freshness(freshness, m_theme), false));
 
     if (!model.observation) {
-        for (QLabel *l : {c.observed, c.visibility, c.clouds, c.wind, c.temperature, c.weather, c.trend})
+        for (QLabel *l : {c.observed, c.visibility, c.clouds, c.wind, c.temperature, c.weather, c.reading, c.trend})
             l->setText(u"—"_s);
         c.raw->setText(u"—"_s);
         paintBadge(c.state, QString(), Ink());
@@ -614,9 +641,17 @@ void BoardWindow::redrawCard(int station)
                            + optionalNumber(f.dewPoint, Nbsp + u"°C"_s) + u", QNH "_s
                            + optionalNumber(f.qnhHpa, Nbsp + u"hPa"_s));
     QString moreWeather;
-    const QStringList weather = shownPart(f.presentWeather, ShownWeather, &moreWeather);
+    QStringList weather;
+    for (const QString &code : shownPart(f.presentWeather, ShownWeather, &moreWeather))
+        weather.append(FrenchReading::weather(code));
     c.weather->setText(weather.isEmpty() ? u"—"_s
-                                         : weather.join(u' ') + (moreWeather.isEmpty() ? QString() : u' ' + moreWeather));
+                                         : weather.join(u", "_s) + (moreWeather.isEmpty() ? QString() : u' ' + moreWeather));
+    // The report read in French, cut where a report of thousands of groups
+    // would take seconds to lay out.
+    QString reading = bodyReading(o.reportLine);
+    if (reading.size() > ShownReading)
+        reading = reading.left(ShownReading) + u" …"_s;
+    c.reading->setText(reading.isEmpty() ? u"—"_s : reading);
     const TrendDirection trend = BoardSummary::trendOf(o.reportLine, f);
     c.trend->setText(f.trend.isEmpty() ? u"—"_s
                                        : (trend == TrendDirection::None ? QString() : BoardSummary::arrow(trend) + u' ')

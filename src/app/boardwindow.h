@@ -90,11 +90,13 @@ private:
         QLabel *wind = nullptr;
         QLabel *temperature = nullptr;
         QLabel *weather = nullptr;
+        QLabel *reading = nullptr;  // the body of the report in French
         QLabel *trend = nullptr;
         QLabel *raw = nullptr;
         HistoryStripView *history = nullptr;
         QLabel *forecast = nullptr;
         QLabel *forecastPeriods = nullptr;
+        QLabel *forecastRaw = nullptr;  // the forecast as written, unread groups underlined
         ForecastLineView *forecastLine = nullptr;
         QPushButton *exportButton = nullptr;
     };

@@ -1,9 +1,8 @@
 #include "decodemetar.h"
 
 #include "legaltime.h"
+#include "metargroups.h"
 #include "numberreading.h"
-
-#include <QVarLengthArray>
 
 #include <array>
 #include <cmath>
@@ -428,18 +427,14 @@ private:
 
 MetarReport DecodeMetar(const QString &report, QDate referenceDate)
 {
-    const QStringView text = report.isEmpty() ? QStringView(u" ") : QStringView(report);
+    return DecodeMetar(MetarGroups(report), referenceDate);
+}
 
-    // Every blank separates: two blanks in a row leave an empty group between them.
-    QVarLengthArray<QStringView, 64> tokens;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u' ') {
-            tokens.append(text.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    tokens.append(text.sliced(start));
+MetarReport DecodeMetar(const MetarGroups &groups, QDate referenceDate)
+{
+    // Every blank separates: two blanks in a row leave an empty piece between
+    // them. The seed's rules read pieces by position, in the sections' order.
+    const auto &tokens = groups.pieces;
 
     Decoder decoder(referenceDate);
     Section section = Section::Station;

@@ -11,3 +11,7 @@
 // time group leaves out. The result depends on the two arguments alone.
 MetarReport DecodeMetar(const QString &report,
                         QDate referenceDate = QDateTime::currentDateTimeUtc().date());
+
+class MetarGroups;
+// The same, from the report already cut into groups (the facts read the same ones).
+MetarReport DecodeMetar(const MetarGroups &groups, QDate referenceDate);

@@ -1,389 +1,126 @@
 #include "observationfacts.h"
 
-#include "decodemetar.h"
-
-#include <QVarLengthArray>
+#include "frenchreading.h"
+#include "metargroups.h"
 
 #include <array>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+using GroupReading::allDigits;
+using GroupReading::digitsValue;
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Inline comparisons: the facts of a report compare many short groups, and
-// the library's general ones cost a call each.
-template <std::size_t N>
-inline bool same(QStringView t, const char16_t (&literal)[N])
-{
-    if (t.size() != qsizetype(N - 1))
-        return false;
-    for (std::size_t i = 0; i + 1 < N; ++i) {
-        if (t[qsizetype(i)].unicode() != literal[i])
-            return false;
-    }
-    return true;
-}
-
-inline bool same(QStringView t, QStringView u)
-{
-    if (t.size() != u.size())
-        return false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] != u[i])
-            return false;
-    }
-    return true;
-}
-
-template <std::size_t N>
-inline bool begins(QStringView t, const char16_t (&literal)[N])
-{
-    return t.size() >= qsizetype(N - 1) && same(t.first(N - 1), literal);
-}
-
-inline bool begins(QStringView t, QStringView u)
-{
-    return t.size() >= u.size() && same(t.first(u.size()), u);
-}
-
-template <std::size_t N>
-inline bool ends(QStringView t, const char16_t (&literal)[N])
-{
-    return t.size() >= qsizetype(N - 1) && same(t.last(N - 1), literal);
-}
-
-bool allDigits(QStringView t)
-{
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t) {
-        if (!isDigit(c))
-            return false;
-    }
-    return true;
-}
-
-// The number a run of digits gives; a run longer than any group holds
-// stops growing at a billion rather than overflowing.
-int digitsValue(QStringView t)
-{
-    constexpr int Ceiling = 1'000'000'000;
-    int value = 0;
-    for (QChar c : t) {
-        if (value >= Ceiling / 10)
-            return Ceiling;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
-// "M05" is -5, "05" is 5; none for anything else.
-std::optional<int> signedTemperature(QStringView t)
-{
-    const bool minus = t.startsWith(u'M');
-    const QStringView digits = minus ? t.sliced(1) : t;
-    if (digits.size() != 2 || !allDigits(digits))
-        return std::nullopt;
-    return minus ? -digitsValue(digits) : digitsValue(digits);
-}
-
-// Where the main body ends: a remark, a trend, a change group.
-bool endsMainBody(QStringView t)
-{
-    if (same(t, u"RMK") || same(t, u"TEMPO") || same(t, u"BECMG") || same(t, u"NOSIG") || same(t, u"INTER"))
-        return true;
-    if (t.size() == 6 && begins(t, u"PROB") && allDigits(t.sliced(4)))
-        return true;
-    return t.size() == 8 && begins(t, u"FM") && allDigits(t.sliced(2));
-}
-
-constexpr std::array<QStringView, 8> Descriptors = {u"MI", u"PR", u"BC", u"DR", u"BL", u"SH", u"TS", u"FZ"};
-constexpr std::array<QStringView, 22> Phenomena = {u"DZ", u"RA", u"SN", u"SG", u"IC", u"PL", u"GR", u"GS",
-                                                   u"UP", u"BR", u"FG", u"FU", u"VA", u"DU", u"SA", u"HZ",
-                                                   u"PO", u"SQ", u"FC", u"SS", u"DS", u"PY"};
-
-template <std::size_t N>
-bool startsWithOneOf(QStringView t, const std::array<QStringView, N> &codes)
-{
-    for (QStringView code : codes) {
-        if (begins(t, code))
-            return true;
-    }
-    return false;
-}
-
-// "-SHRA", "+TSRA", "VCFG", "BR", "FZFG", "TS": an intensity or proximity,
-// a descriptor, then phenomena two letters each.
-bool isWeather(QStringView t)
-{
-    if (t.startsWith(u'-') || t.startsWith(u'+'))
-        t = t.sliced(1);
-    else if (begins(t, u"VC"))
-        t = t.sliced(2);
-    bool any = false;
-    if (t.size() >= 2 && startsWithOneOf(t, Descriptors)) {
-        t = t.sliced(2);
-        any = true;
-    }
-    while (t.size() >= 2 && startsWithOneOf(t, Phenomena)) {
-        t = t.sliced(2);
-        any = true;
-    }
-    return any && t.isEmpty();
-}
-
-constexpr std::array<QStringView, 8> Colours = {u"BLU", u"WHT", u"GRN", u"YLO1", u"YLO2", u"YLO", u"AMB",
-                                                u"RED"};
-
-// A colour state the report carries: "BLU", "WHT", "BLACKYLO2", "GRN+".
-bool isReportedColour(QStringView t)
-{
-    if (begins(t, u"BLACK"))
-        t = t.sliced(5);
-    if (t.endsWith(u'+'))
-        t.chop(1);
-    for (QStringView colour : Colours) {
-        if (same(t, colour))
-            return true;
-    }
-    return false;
-}
-
-struct Layer
-{
-    bool counts = false;   // SCT, BKN, OVC, VV with a height
-    bool ceiling = false;  // BKN, OVC, VV
-    int feet = 0;
-};
-
-// "BKN012", "OVC020CB", "SCT045///", "FEW040", "BKN///", "VV002", "VV///".
-std::optional<Layer> cloudLayer(QStringView t)
-{
-    QStringView height;
-    Layer layer;
-    if (begins(t, u"VV")) {
-        height = t.sliced(2);
-        if (height.size() != 3)
-            return std::nullopt;
-        layer.ceiling = true;
-    } else {
-        if (t.size() < 6)
-            return std::nullopt;
-        const QStringView amount = t.first(3);
-        if (same(amount, u"BKN") || same(amount, u"OVC"))
-            layer.ceiling = true;
-        else if (!same(amount, u"FEW") && !same(amount, u"SCT"))
-            return std::nullopt;
-        height = t.sliced(3, 3);
-        const QStringView type = t.sliced(6);
-        if (!type.isEmpty() && !same(type, u"CB") && !same(type, u"TCU") && !same(type, u"///"))
-            return std::nullopt;
-        if (same(amount, u"FEW"))
-            layer.ceiling = false;
-        layer.counts = !same(amount, u"FEW");
-    }
-    if (same(height, u"///")) {
-        layer.counts = false;
-        layer.ceiling = false;
-        return layer;
-    }
-    if (!allDigits(height))
-        return std::nullopt;
-    if (begins(t, u"VV"))
-        layer.counts = true;
-    layer.feet = digitsValue(height) * 100;
-    return layer;
-}
-
-// "1/2SM", "10SM", "M1/4SM", "P6SM": statute miles as a number; none
-// otherwise, nor past any visibility a report gives.
-std::optional<double> statuteMiles(QStringView t)
-{
-    constexpr double MostMiles = 100;
-    if (!ends(t, u"SM"))
-        return std::nullopt;
-    t.chop(2);
-    if (t.startsWith(u'M') || t.startsWith(u'P'))
-        t = t.sliced(1);
-    const qsizetype slash = t.indexOf(u'/');
-    double miles = 0;
-    if (slash < 0) {
-        if (!allDigits(t))
-            return std::nullopt;
-        miles = digitsValue(t);
-    } else {
-        const QStringView numerator = t.first(slash);
-        const QStringView denominator = t.sliced(slash + 1);
-        if (!allDigits(numerator) || !allDigits(denominator) || digitsValue(denominator) == 0)
-            return std::nullopt;
-        miles = double(digitsValue(numerator)) / digitsValue(denominator);
-    }
-    if (miles > MostMiles)
-        return std::nullopt;
-    return miles;
-}
-
-int milesToMetres(double miles)
-{
-    return int(std::lround(miles * 1609.344));
-}
-
-// "24010KT", "VRB02KT", "27018G32KT", "24005MPS", "/////KT".
-bool readWind(QStringView t, WindFacts &wind)
-{
-    bool metresPerSecond = false;
-    if (ends(t, u"KT")) {
-        t.chop(2);
-    } else if (ends(t, u"MPS")) {
-        t.chop(3);
-        metresPerSecond = true;
-    } else {
-        return false;
-    }
-    if (same(t, u"/////")) {
-        wind = WindFacts{};
-        wind.reported = true;
-        return true;
-    }
-    if (t.size() < 5)
-        return false;
-    const QStringView direction = t.first(3);
-    if (!same(direction, u"VRB") && !allDigits(direction))
-        return false;
-    QStringView rest = t.sliced(3);
-    QStringView gust;
-    if (const qsizetype g = rest.indexOf(u'G'); g >= 0) {
-        gust = rest.sliced(g + 1);
-        rest = rest.first(g);
-        if (gust.size() < 2 || gust.size() > 3 || !allDigits(gust))
-            return false;
-    }
-    if (rest.size() < 2 || rest.size() > 3 || !allDigits(rest))
-        return false;
-    const auto knots = [metresPerSecond](int value) {
-        return metresPerSecond ? int(std::lround(value * 1.943844)) : value;
-    };
-    WindFacts read;
-    read.reported = true;
-    read.variable = same(direction, u"VRB");
-    if (!read.variable)
-        read.direction = digitsValue(direction);
-    read.speedKt = knots(digitsValue(rest));
-    if (!gust.isEmpty())
-        read.gustKt = knots(digitsValue(gust));
-    read.sectorFrom = wind.sectorFrom;
-    read.sectorTo = wind.sectorTo;
-    wind = read;
-    return true;
-}
-
-bool isKnownWord(QStringView t)
-{
-    return same(t, u"METAR") || same(t, u"SPECI") || same(t, u"AUTO") || same(t, u"COR") || same(t, u"NIL") || same(t, u"NCD")
-        || same(t, u"NSC") || same(t, u"SKC") || same(t, u"CLR") || same(t, u"//") || same(t, u"WS") || same(t, u"ALL") || same(t, u"RWY")
-        || same(t, u"NSW");
-}
-
-// One group of the main body, read into the facts; false when no rule reads it.
-struct BodyReader
+// One group of conditions, read into the facts; false when no rule reads it.
+struct ConditionReader
 {
     ObservationFacts &facts;
     bool visibilitySeen = false;
-    bool pendingWholeMiles = false;
-    int wholeMiles = 0;
+    int wholeMiles = 0;  // the "1" of "1 1/2SM"
 
-    bool read(QStringView t, qsizetype index)
+    bool read(const MetarGroup &g)
     {
-        const bool hadWholeMiles = pendingWholeMiles;
-        pendingWholeMiles = false;
-
-        if (index == 0 && t.size() == 4 && !allDigits(t))
-            return true;  // the station
-        if (t.size() == 7 && t.endsWith(u'Z') && allDigits(t.first(6)))
-            return true;  // day and time
-        if (isKnownWord(t))
+        const QStringView t = g.text;
+        const int whole = wholeMiles;
+        wholeMiles = 0;
+        switch (g.kind) {
+        case GroupKind::ReportWord:
+        case GroupKind::Auto:
+        case GroupKind::Corrected:
+        case GroupKind::Amended:
+        case GroupKind::Nil:
+        case GroupKind::Station:
+        case GroupKind::Time:
+        case GroupKind::MinimumVisibility:  // the lowest in one direction, not the visibility
+        case GroupKind::RunwayRange:
+        case GroupKind::RunwayState:
+        case GroupKind::RecentWeather:
+        case GroupKind::NotObserved:
+        case GroupKind::NoCloud:
+        case GroupKind::NoWeather:
+        case GroupKind::WindShear:
             return true;
-        if (readWind(t, facts.wind))
+        case GroupKind::Wind: {
+            const GroupReading::Wind w = GroupReading::wind(t);
+            WindFacts read;
+            read.reported = true;
+            if (w.measured) {
+                read.variable = w.variable;
+                read.direction = w.direction;
+                read.speedKt = w.speedKt;
+                read.gustKt = w.gustKt;
+            }
+            read.sectorFrom = facts.wind.sectorFrom;
+            read.sectorTo = facts.wind.sectorTo;
+            facts.wind = read;
             return true;
-        if (t.size() == 7 && t[3] == u'V' && allDigits(t.first(3)) && allDigits(t.sliced(4))) {
+        }
+        case GroupKind::WindSector:
             facts.wind.sectorFrom = digitsValue(t.first(3));
             facts.wind.sectorTo = digitsValue(t.sliced(4));
             return true;
-        }
-        if (same(t, u"CAVOK")) {
+        case GroupKind::Cavok:
             setVisibility(10000);
             return true;
-        }
-        if (t.size() >= 4 && allDigits(t.first(4))) {
-            const QStringView rest = t.sliced(4);
-            if (rest.isEmpty() || same(rest, u"NDV") || isCompassPoint(rest)) {
+        case GroupKind::Visibility:
+            if (allDigits(t.first(4))) {
                 const int metres = digitsValue(t.first(4));
-                // The first is the prevailing visibility; a second one is the
-                // lowest in one direction.
-                if (!same(rest, u"NDV") && !rest.isEmpty())
-                    return true;
                 setVisibility(metres == 9999 ? 10000 : metres);
-                return true;
             }
-        }
-        if (t.size() == 1 && allDigits(t) && !visibilitySeen) {
-            pendingWholeMiles = true;
+            return true;
+        case GroupKind::WholeMiles:
             wholeMiles = digitsValue(t);
             return true;
-        }
-        if (const auto miles = statuteMiles(t)) {
-            const bool fraction = t.contains(u'/');
-            setVisibility(milesToMetres(*miles + (hadWholeMiles && fraction ? wholeMiles : 0)));
+        case GroupKind::Miles:
+            if (const auto miles = GroupReading::statuteMiles(t))
+                setVisibility(GroupReading::milesToMetres(*miles + (t.contains(u'/') ? whole : 0)));
             return true;
-        }
-        if (t.startsWith(u'R') && t.size() > 3 && t.contains(u'/'))
-            return true;  // runway visual range or state
-        if (begins(t, u"RE") && isWeather(t.sliced(2)))
-            return true;  // recent weather
-        if (isWeather(t)) {
+        case GroupKind::Weather:
             facts.presentWeather.append(t.toString());
             return true;
-        }
-        if (const auto layer = cloudLayer(t)) {
-            if (layer->counts && (!facts.cloudBaseFeet || layer->feet < *facts.cloudBaseFeet))
-                facts.cloudBaseFeet = layer->feet;
-            if (layer->ceiling && layer->counts && (!facts.ceilingFeet || layer->feet < *facts.ceilingFeet))
-                facts.ceilingFeet = layer->feet;
+        case GroupKind::Cloud:
+        case GroupKind::VerticalVisibility: {
+            const GroupReading::Layer layer = GroupReading::layer(t);
+            if (layer.counts() && (!facts.cloudBaseFeet || *layer.feet < *facts.cloudBaseFeet))
+                facts.cloudBaseFeet = layer.feet;
+            if (layer.ceiling() && (!facts.ceilingFeet || *layer.feet < *facts.ceilingFeet))
+                facts.ceilingFeet = layer.feet;
             return true;
         }
-        if (const qsizetype slash = t.indexOf(u'/'); slash > 0 && t.count(u'/') == 1) {
-            const auto temperature = signedTemperature(t.first(slash));
-            const QStringView dew = t.sliced(slash + 1);
-            const auto dewPoint = signedTemperature(dew);
-            if (temperature && (dewPoint || dew.isEmpty() || same(dew, u"//"))) {
-                facts.temperature = temperature;
-                facts.dewPoint = dewPoint;
-                return true;
-            }
+        case GroupKind::Temperatures: {
+            const qsizetype slash = t.indexOf(u'/');
+            facts.temperature = GroupReading::signedTemperature(t.first(slash));
+            facts.dewPoint = GroupReading::signedTemperature(t.sliced(slash + 1));
+            return true;
         }
-        if (t.size() == 5 && (t[0] == u'Q' || t[0] == u'A') && allDigits(t.sliced(1))) {
+        case GroupKind::Pressure: {
             const int value = digitsValue(t.sliced(1));
             facts.qnhHpa = t[0] == u'Q' ? value : int(std::lround(value / 100.0 * 33.8639));
             return true;
         }
-        if (isReportedColour(t)) {
+        case GroupKind::Colour:
             if (facts.reportedColour.isEmpty())
                 facts.reportedColour = t.toString();
             return true;
+        case GroupKind::Unknown:
+        case GroupKind::Cancelled:
+        case GroupKind::Validity:
+        case GroupKind::ForecastTemperature:
+        case GroupKind::Becoming:
+        case GroupKind::Temporary:
+        case GroupKind::Intermittent:
+        case GroupKind::NoSignificantChange:
+        case GroupKind::Probability:
+        case GroupKind::From:
+        case GroupKind::FromWord:
+        case GroupKind::ChangeTime:
+        case GroupKind::Until:
+        case GroupKind::At:
+        case GroupKind::Remark:
+            return false;
         }
         return false;
-    }
-
-    static bool isCompassPoint(QStringView t)
-    {
-        return same(t, u"N") || same(t, u"NE") || same(t, u"E") || same(t, u"SE") || same(t, u"S") || same(t, u"SW") || same(t, u"W")
-            || same(t, u"NW");
     }
 
     void setVisibility(int metres)
@@ -395,173 +132,156 @@ struct BodyReader
     }
 };
 
+void readConditions(const MetarGroup *first, const MetarGroup *last, ObservationFacts &facts)
+{
+    ConditionReader reader{facts};
+    for (const MetarGroup *g = first; g < last; ++g) {
+        if (!reader.read(*g))
+            facts.unreadGroups.append(g->text.toString());
+    }
+}
+
 QString timeText(QStringView hhmm)
 {
-    return u"%1 h %2 UTC"_s.arg(hhmm.first(2), hhmm.sliced(2));
+    return u"%1 h %2 UTC"_s.arg(hhmm.first(2), hhmm.sliced(2, 2));
 }
 
-QString windText(const WindFacts &wind)
-{
-    if (!wind.speedKt)
-        return QString();
-    QString text = u"vent "_s;
-    if (wind.variable)
-        text += u"variable"_s;
-    else if (wind.direction)
-        text += QString::number(*wind.direction) + u"°"_s;
-    text += u" %1 kt (%2 km/h)"_s.arg(*wind.speedKt).arg(knotsToKmh(*wind.speedKt));
-    if (wind.gustKt)
-        text += u", rafales %1 kt (%2 km/h)"_s.arg(*wind.gustKt).arg(knotsToKmh(*wind.gustKt));
-    return text;
-}
-
-// The decoder's own words for a change group's visibility, weather and clouds.
-void changeWords(const QStringList &groups, QStringList &parts)
-{
-    // NSW has no word of the decoder's, and an unknown group would end its reading.
-    QString conditions;
-    for (const QString &g : groups) {
-        if (!same(g, u"NSW"))
-            conditions += u' ' + g;
-    }
-    const MetarReport words = DecodeMetar(u"ZZZZ 010000Z"_s + conditions, QDate(2000, 1, 1));
-    if (!words.VisibilityText.isEmpty())
-        parts.append(u"visibilité "_s + words.VisibilityText);
-    if (!words.WeatherText.trimmed().isEmpty())
-        parts.append(words.WeatherText.trimmed());
-    if (groups.contains(u"NSW"_s))
-        parts.append(u"fin du temps significatif"_s);
-    QString clouds = words.CeilingText;
-    clouds.replace(u"\r\n"_s, u" "_s);
-    if (!clouds.trimmed().isEmpty())
-        parts.append(clouds.trimmed());
-}
-
-// The wind of the groups, then the decoder's words for the rest.
-QStringList wordsOf(const QStringList &groups, const ObservationFacts &own)
-{
-    QStringList parts;
-    if (const QString wind = windText(own.wind); !wind.isEmpty())
-        parts.append(wind);
-    changeWords(groups, parts);
-    return parts;
-}
-
-// One change group: its kind, times and conditions, and the colour state they
-// would give.
-QString changeText(QStringView kind, const QStringList &groups, const ObservationFacts &main)
+// One change of a report's trend: its kind, times and conditions, and the
+// colour state they would give over the body's.
+QString changeText(const QString &kind, const MetarGroup *first, const MetarGroup *last,
+                   const ObservationFacts &main, QStringList &unread)
 {
     QStringList times;
-    QStringList conditions;
-    for (const QString &g : groups) {
-        if (g.size() == 6 && allDigits(QStringView(g).sliced(2))) {
-            const QStringView hhmm = QStringView(g).sliced(2);
-            if (begins(g, u"FM"))
-                times.append(u"à partir de "_s + timeText(hhmm));
-            else if (begins(g, u"TL"))
-                times.append(u"jusqu'à "_s + timeText(hhmm));
-            else if (begins(g, u"AT"))
-                times.append(u"à "_s + timeText(hhmm));
-            else
-                conditions.append(g);
-        } else {
-            conditions.append(g);
-        }
+    QVarLengthArray<MetarGroup, 16> conditions;
+    for (const MetarGroup *g = first; g < last; ++g) {
+        // "FM1300", also a TAF's "FM130800": the hour and minutes are the last four digits.
+        const QStringView hhmm = g->text.size() >= 6 ? g->text.last(4) : QStringView();
+        if (g->kind == GroupKind::From)
+            times.append(u"à partir de "_s + timeText(hhmm));
+        else if (g->kind == GroupKind::Until)
+            times.append(u"jusqu'à "_s + timeText(hhmm));
+        else if (g->kind == GroupKind::At)
+            times.append(u"à "_s + timeText(hhmm));
+        else if (g->kind == GroupKind::Validity)  // "INTER 1300/1500"
+            times.append(u"de %1 à %2"_s.arg(timeText(g->text.first(4)), timeText(g->text.sliced(5))));
+        else
+            conditions.append(*g);
     }
-
-    const ObservationFacts own = conditionFacts(conditions);
-    const QStringList parts = wordsOf(conditions, own);
+    const MetarGroup *cFirst = conditions.constData();
+    const MetarGroup *cLast = cFirst + conditions.size();
+    ObservationFacts own;
+    ConditionReader reader{own};
+    for (const MetarGroup *g = cFirst; g < cLast; ++g)
+        reader.read(*g);
+    const QStringList parts = FrenchReading::words(cFirst, cLast, &unread);
 
     const std::optional<int> visibility = own.visibilityMetres ? own.visibilityMetres : main.visibilityMetres;
-    const bool ownClouds = own.cloudBaseFeet || conditions.contains(u"NSC"_s) || conditions.contains(u"CAVOK"_s)
-        || conditions.contains(u"SKC"_s) || conditions.contains(u"NCD"_s);
-    const std::optional<int> base = ownClouds ? own.cloudBaseFeet : main.cloudBaseFeet;
-    const QString state = colourStateName(colourStateOf(visibility, base));
+    const std::optional<int> base = givesClouds(cFirst, cLast) ? own.cloudBaseFeet : main.cloudBaseFeet;
+    // A military trend names its colour itself ("BECMG WHT").
+    const QString state = own.reportedColour.isEmpty() ? colourStateName(colourStateOf(visibility, base)) : QString();
 
-    QString text = kind.toString();
+    QString text = kind;
     if (!times.isEmpty())
         text += u' ' + times.join(u' ');
-    text += u" : "_s + (parts.isEmpty() ? u"sans précision"_s : parts.join(u", "_s));
+    if (!parts.isEmpty())
+        text += u" : "_s + parts.join(u", "_s);
     if (!state.isEmpty())
         text += u" (état "_s + state + u')';
     return text;
 }
 
-QString trendText(const QVarLengthArray<QStringView, 48> &groups, qsizetype from, const ObservationFacts &main)
+// The trend after a report's body: "NOSIG", "TEMPO 4000 -RA", "BECMG FM1300 …",
+// "PROB30 TEMPO …", a military colour ("WHT BECMG BLU"); remarks are left out.
+QString trendText(const MetarGroups &groups, const ObservationFacts &main, QStringList &unread)
 {
     QStringList changes;
     QString kind;
-    QStringList current;
-    bool open = false;
-    const auto flush = [&] {
-        if (open)
-            changes.append(changeText(kind, current, main));
-        current.clear();
-        open = false;
+    qsizetype from = -1;  // the first group of the open change
+    const auto flush = [&](qsizetype end) {
+        if (from >= 0)
+            changes.append(changeText(kind, groups.groups.constData() + from, groups.groups.constData() + end, main,
+                                      unread));
+        from = -1;
     };
-    for (qsizetype i = from; i < groups.size(); ++i) {
-        const QStringView g = groups[i];
-        if (same(g, u"RMK"))
+    qsizetype i = groups.bodyEnd;
+    // The colour state the body ends with is the report's own, not a change.
+    if (i < groups.groups.size() && groups.groups[i].kind == GroupKind::Colour)
+        ++i;
+    for (; i < groups.groups.size(); ++i) {
+        const MetarGroup &g = groups.groups[i];
+        if (g.kind == GroupKind::Remark)
             break;
-        if (same(g, u"NOSIG")) {
-            flush();
+        switch (g.kind) {
+        case GroupKind::NoSignificantChange:
+            flush(i);
             changes.append(u"pas d'évolution significative prévue"_s);
-        } else if (same(g, u"BECMG") || same(g, u"TEMPO") || same(g, u"INTER")) {
+            continue;
+        case GroupKind::Becoming:
+        case GroupKind::Temporary:
+        case GroupKind::Intermittent: {
+            const QString word = g.kind == GroupKind::Becoming ? u"évolution"_s
+                : g.kind == GroupKind::Temporary               ? u"temporairement"_s
+                                                               : u"par intermittence"_s;
             // "PROB30 TEMPO" keeps its probability.
-            const QString word = same(g, u"BECMG") ? u"évolution"_s
-                : same(g, u"TEMPO")                ? u"temporairement"_s
-                                               : u"par intermittence"_s;
-            if (open && current.isEmpty() && begins(kind, u"probabilité")) {
+            if (from == i && kind.startsWith(u"probabilité")) {
                 kind += u", "_s + word;
+                from = i + 1;
             } else {
-                flush();
+                flush(i);
                 kind = word;
-                open = true;
+                from = i + 1;
             }
-        } else if (g.size() == 6 && begins(g, u"PROB") && allDigits(g.sliced(4))) {
-            flush();
-            kind = u"probabilité %1 %"_s.arg(g.sliced(4));
-            open = true;
-        } else if (open) {
-            current.append(g.toString());
+            continue;
+        }
+        case GroupKind::Probability:
+            flush(i);
+            kind = u"probabilité %1 %"_s.arg(g.text.sliced(4));
+            from = i + 1;
+            continue;
+        case GroupKind::From:
+        case GroupKind::Until:
+        case GroupKind::At:
+            if (from < 0) {  // "FM1300 …" without a change word is a change all the same
+                kind = u"évolution"_s;
+                from = i;
+            }
+            continue;
+        default:
+            if (from < 0)
+                unread.append(g.text.toString());
+            continue;
         }
     }
-    flush();
+    flush(i);
     return changes.join(u" ; "_s);
 }
 
 } // namespace
 
-ObservationFacts observationFacts(QStringView reportLine)
+ObservationFacts observationFacts(const MetarGroups &groups)
 {
     ObservationFacts facts;
-    QVarLengthArray<QStringView, 48> groups;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= reportLine.size(); ++i) {
-        const bool blank = i == reportLine.size() || reportLine[i].isSpace();
-        if (blank && start >= 0) {
-            QStringView g = reportLine.sliced(start, i - start);
-            while (g.endsWith(u'='))
-                g.chop(1);
-            if (!g.isEmpty())
-                groups.append(g);
-            start = -1;
-        } else if (!blank && start < 0) {
-            start = i;
-        }
-    }
-
-    BodyReader reader{facts};
-    qsizetype index = 0;
-    for (; index < groups.size() && !endsMainBody(groups[index]); ++index) {
-        if (!reader.read(groups[index], index))
-            facts.unreadGroups.append(groups[index].toString());
-    }
+    const MetarGroup *first = groups.groups.constData();
+    readConditions(first, first + groups.bodyEnd, facts);
     facts.colourState = colourStateOf(facts.visibilityMetres, facts.cloudBaseFeet);
     facts.flightCategory = flightCategoryOf(facts.visibilityMetres, facts.ceilingFeet);
-    if (index < groups.size())
-        facts.trend = trendText(groups, index, facts);
+    if (groups.bodyEnd < groups.groups.size()) {
+        const MetarGroup &end = groups.groups[groups.bodyEnd];
+        if (end.kind == GroupKind::Colour && facts.reportedColour.isEmpty())
+            facts.reportedColour = end.text.toString();
+        facts.trend = trendText(groups, facts, facts.unreadGroups);
+    }
     return facts;
+}
+
+ObservationFacts observationFacts(QStringView reportLine)
+{
+    return observationFacts(MetarGroups(reportLine));
+}
+
+QString bodyReading(QStringView reportLine)
+{
+    return FrenchReading::bodyText(MetarGroups(reportLine));
 }
 
 ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet)
@@ -656,30 +376,50 @@ int feetToMetres(int feet)
     return int(std::lround(feet * 0.3048));
 }
 
-ObservationFacts conditionFacts(const QStringList &groups)
+ObservationFacts conditionFacts(const MetarGroup *first, const MetarGroup *last)
 {
     ObservationFacts facts;
-    BodyReader reader{facts};
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        if (!reader.read(groups[i], i + 1))
-            facts.unreadGroups.append(groups[i]);
-    }
+    readConditions(first, last, facts);
     return facts;
+}
+
+bool givesClouds(const MetarGroup *first, const MetarGroup *last)
+{
+    for (const MetarGroup *g = first; g < last; ++g) {
+        if (g->kind == GroupKind::Cloud || g->kind == GroupKind::VerticalVisibility || g->kind == GroupKind::NoCloud
+            || g->kind == GroupKind::Cavok)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A list of groups as one text, and read as a change group's conditions.
+QString joined(const QStringList &groups)
+{
+    return groups.join(u' ');
+}
+
+} // namespace
+
+ObservationFacts conditionFacts(const QStringList &groups)
+{
+    const QString text = joined(groups);
+    const MetarGroups typed(text, false);
+    return conditionFacts(typed.groups.cbegin(), typed.groups.cend());
 }
 
 QStringList conditionWords(const QStringList &groups)
 {
-    return wordsOf(groups, conditionFacts(groups));
+    const QString text = joined(groups);
+    const MetarGroups typed(text, false);
+    return FrenchReading::words(typed.groups.cbegin(), typed.groups.cend());
 }
 
 bool givesClouds(const QStringList &groups)
 {
-    if (conditionFacts(groups).cloudBaseFeet)
-        return true;
-    for (const QString &g : groups) {
-        if (same(g, u"NSC") || same(g, u"CAVOK") || same(g, u"SKC") || same(g, u"NCD") || same(g, u"CLR")
-            || begins(g, u"FEW") || begins(g, u"VV"))
-            return true;
-    }
-    return false;
+    const QString text = joined(groups);
+    const MetarGroups typed(text, false);
+    return givesClouds(typed.groups.cbegin(), typed.groups.cend());
 }

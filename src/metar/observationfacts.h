@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class MetarGroups;
+struct MetarGroup;
+
 // What a person reads off a report at a glance: how far one sees, where the
 // clouds begin, the airfield's colour state and flight category, the wind,
 // temperatures, pressure and the trend. Read from the report line alone, with
@@ -42,11 +45,17 @@ struct ObservationFacts
     QString reportedColour;      // a colour state the report carries: "BLU", "BLACKYLO2"
     QStringList unreadGroups;    // groups no rule read, in their order
     QString trend;               // the trend in French; empty without one
+    // unreadGroups also holds the trend's groups that no rule reads.
 
     friend bool operator==(const ObservationFacts &, const ObservationFacts &) = default;
 };
 
 ObservationFacts observationFacts(QStringView reportLine);
+// The same, from a report already cut into typed groups.
+ObservationFacts observationFacts(const MetarGroups &groups);
+
+// The body of a report in French, everything it says: what the card shows.
+QString bodyReading(QStringView reportLine);
 
 // Groups of conditions (a change group's, a forecast's) read as a report's
 // main body would be.
@@ -55,6 +64,9 @@ ObservationFacts conditionFacts(const QStringList &groups);
 QStringList conditionWords(const QStringList &groups);
 // Whether they say anything of the clouds (a layer, NSC, CAVOK…).
 bool givesClouds(const QStringList &groups);
+// The same for typed groups [first, last).
+ObservationFacts conditionFacts(const MetarGroup *first, const MetarGroup *last);
+bool givesClouds(const MetarGroup *first, const MetarGroup *last);
 
 ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet);
 FlightCategory flightCategoryOf(std::optional<int> visibilityMetres, std::optional<int> ceilingFeet);

@@ -1,50 +1,54 @@
 #include "tafdecode.h"
 
+#include "frenchreading.h"
 #include "legaltime.h"
+#include "metargroups.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
 
 using namespace Qt::Literals::StringLiterals;
+using GroupReading::allDigits;
+using GroupReading::digitsValue;
 
 namespace {
 
-bool allDigits(QStringView t)
+// A day, hour and minute of the forecast: of the months around the issue,
+// the one whose day lies nearest to it ("01" read on 30 November is 1
+// December). Days 01–31, hours 00–24 (24 is the day's end), minutes 00–59;
+// anything else, or a day no month around the issue has, is no time.
+QDateTime nearIssue(int day, int hour, int minute, const QDateTime &issued)
 {
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return false;
+    if (!issued.isValid() || day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59
+        || (hour == 24 && minute != 0))
+        return {};
+    const QDate issueMonth(issued.date().year(), issued.date().month(), 1);
+    QDateTime best;
+    qint64 bestDistance = 0;
+    for (int shift = -1; shift <= 1; ++shift) {
+        const QDate month = issueMonth.addMonths(shift);
+        if (day > month.daysInMonth())
+            continue;
+        const QDateTime t = QDateTime(QDate(month.year(), month.month(), day), QTime(0, 0), Qt::UTC)
+                                .addSecs(hour * 3600 + minute * 60);
+        const qint64 distance = qAbs(issued.secsTo(t));
+        if (!best.isValid() || distance < bestDistance) {
+            best = t;
+            bestDistance = distance;
+        }
     }
-    return true;
+    return best;
 }
 
-// A day and hour of the forecast, counted from its issue: a day smaller than
-// the issue's by much is in the next month. Hour 24 is the next day's 00.
-QDateTime atDayHour(int day, int hour, int minute, const QDateTime &issued)
-{
-    if (!issued.isValid() || day < 1 || day > 31 || hour > 24 || minute > 59)
-        return {};
-    QDate month(issued.date().year(), issued.date().month(), 1);
-    if (day < issued.date().day() - 15)
-        month = month.addMonths(1);
-    if (day > month.daysInMonth())
-        return {};
-    QDateTime t(QDate(month.year(), month.month(), day), QTime(0, 0), Qt::UTC);
-    return t.addSecs(hour * 3600 + minute * 60);
-}
-
-// "1215/1218": from day 12 15 h to day 12 18 h.
+// "1215/1218": from day 12 15 h to day 12 18 h; none when either time is
+// impossible or the period ends before it begins.
 std::optional<std::pair<QDateTime, QDateTime>> period(QStringView t, const QDateTime &issued)
 {
     if (t.size() != 9 || t[4] != u'/' || !allDigits(t.first(4)) || !allDigits(t.sliced(5)))
         return std::nullopt;
-    const QDateTime from = atDayHour(t.first(2).toInt(), t.sliced(2, 2).toInt(), 0, issued);
-    QDateTime to = atDayHour(t.sliced(5, 2).toInt(), t.sliced(7, 2).toInt(), 0, issued);
-    if (!from.isValid() || !to.isValid())
+    const QDateTime from = nearIssue(digitsValue(t.first(2)), digitsValue(t.sliced(2, 2)), 0, issued);
+    const QDateTime to = nearIssue(digitsValue(t.sliced(5, 2)), digitsValue(t.sliced(7, 2)), 0, issued);
+    if (!from.isValid() || !to.isValid() || to <= from)
         return std::nullopt;
-    if (to < from)  // a period across the end of a month the issue did not reach
-        to = to.addMonths(1);
     return std::pair{from, to};
 }
 
@@ -74,69 +78,170 @@ struct Conditions
     std::optional<int> ceilingFeet;
 };
 
-Conditions conditionsOf(const QStringList &groups)
+Conditions conditionsOf(const TafPeriod &p)
 {
-    const ObservationFacts f = conditionFacts(groups);
-    return {f.visibilityMetres, f.cloudBaseFeet, f.ceilingFeet};
+    return {p.own.visibilityMetres, p.own.cloudBaseFeet, p.own.ceilingFeet};
 }
 
 // A change laid over what was in force: what it gives replaces, the rest stays.
-Conditions overlay(Conditions base, const QStringList &groups)
+Conditions overlay(Conditions base, const TafPeriod &change)
 {
-    const ObservationFacts f = conditionFacts(groups);
-    if (f.visibilityMetres)
-        base.visibilityMetres = f.visibilityMetres;
-    if (givesClouds(groups)) {
-        base.cloudBaseFeet = f.cloudBaseFeet;
-        base.ceilingFeet = f.ceilingFeet;
+    if (change.own.visibilityMetres)
+        base.visibilityMetres = change.own.visibilityMetres;
+    if (change.own.clouds) {
+        base.cloudBaseFeet = change.own.cloudBaseFeet;
+        base.ceilingFeet = change.own.ceilingFeet;
     }
     return base;
+}
+
+// What may be in force at one moment: one set of conditions, or several
+// while BECMG periods run (the old and the new are both possible).
+using Possible = QVarLengthArray<Conditions, 4>;
+
+bool isSegment(const TafPeriod &p)
+{
+    return p.kind == TafPeriod::Kind::Base || p.kind == TafPeriod::Kind::From;
 }
 
 // What the base says at `t`: the last FM segment begun (or the base), with
 // the changes that became since it began. Only the first `count` periods
 // count: a change is laid over the base as the groups before it leave it.
-Conditions baseAt(const QList<TafPeriod> &periods, qsizetype count, const QDateTime &t)
+Possible possibleAt(const QList<TafPeriod> &periods, qsizetype count, const QDateTime &t)
 {
+    constexpr qsizetype MostPossible = 16;
     qsizetype segment = -1;
     for (qsizetype i = 0; i < count; ++i) {
-        const TafPeriod &p = periods[i];
-        if ((p.kind == TafPeriod::Kind::Base || p.kind == TafPeriod::Kind::From) && p.fromUtc <= t)
+        if (isSegment(periods[i]) && periods[i].fromUtc <= t)
             segment = i;
     }
+    Possible possible;
     if (segment < 0)
-        return {};
-    Conditions c = conditionsOf(periods[segment].groups);
+        return possible;
+    possible.append(conditionsOf(periods[segment]));
     for (qsizetype i = segment + 1; i < count; ++i) {
         const TafPeriod &p = periods[i];
         if (p.kind == TafPeriod::Kind::From)
             break;
-        if (p.kind == TafPeriod::Kind::Becoming && p.fromUtc <= t)
-            c = overlay(c, p.groups);
+        if (p.kind != TafPeriod::Kind::Becoming || p.fromUtc > t)
+            continue;
+        if (p.toUtc <= t) {
+            for (Conditions &c : possible)
+                c = overlay(c, p);
+        } else {
+            // "BECMG 0306/0308 9999": until 08 h the fog may still be there.
+            const qsizetype before = possible.size();
+            for (qsizetype k = 0; k < before && possible.size() < MostPossible; ++k)
+                possible.append(overlay(possible[k], p));
+        }
     }
-    return c;
+    return possible;
 }
 
-bool isTemperatureGroup(const QString &g)
+ColourState worse(ColourState a, ColourState b)
 {
-    static const QRegularExpression Pattern(u"^T[XN]M?\\d{2}/\\d{4}Z$"_s);
-    return Pattern.match(g).hasMatch();
+    if (a == ColourState::None)
+        return b;
+    if (b == ColourState::None)
+        return a;
+    return colourStateRank(b) < colourStateRank(a) ? b : a;
 }
 
-QString temperatureText(const QString &g, const QDateTime &issued)
+int categoryRank(FlightCategory c)
+{
+    switch (c) {
+    case FlightCategory::None: return 0;
+    case FlightCategory::Lifr: return 1;
+    case FlightCategory::Ifr: return 2;
+    case FlightCategory::Mvfr: return 3;
+    case FlightCategory::Vfr: return 4;
+    }
+    return 0;
+}
+
+FlightCategory worse(FlightCategory a, FlightCategory b)
+{
+    if (a == FlightCategory::None)
+        return b;
+    if (b == FlightCategory::None)
+        return a;
+    return categoryRank(b) < categoryRank(a) ? b : a;
+}
+
+struct State
+{
+    ColourState colour = ColourState::None;
+    FlightCategory category = FlightCategory::None;
+
+    void take(const Conditions &c)
+    {
+        colour = worse(colour, colourStateOf(c.visibilityMetres, c.cloudBaseFeet));
+        category = worse(category, flightCategoryOf(c.visibilityMetres, c.ceilingFeet));
+    }
+    void take(const State &s)
+    {
+        colour = worse(colour, s.colour);
+        category = worse(category, s.category);
+    }
+};
+
+bool readable(const TafForecast &taf)
+{
+    return taf.valid && !taf.nil && !taf.cancelled;
+}
+
+// The worst in force at `utc`: every possible base, and the TEMPO and PROB
+// periods running then, each as it was read at its start.
+State stateAt(const TafForecast &taf, const QDateTime &utc)
+{
+    State s;
+    if (!readable(taf) || utc < taf.validFromUtc || utc >= taf.validToUtc)
+        return s;
+    for (const Conditions &c : possibleAt(taf.periods, taf.periods.size(), utc))
+        s.take(c);
+    for (const TafPeriod &p : taf.periods) {
+        if (!p.temporary && p.kind != TafPeriod::Kind::Probability)
+            continue;
+        if (p.fromUtc <= utc && utc < p.toUtc)
+            s.take(State{p.colourState, p.flightCategory});
+    }
+    return s;
+}
+
+// The worst in force at any moment of [fromUtc, toUtc): the state changes
+// only where a period begins or ends, so look there.
+State worstBetween(const TafForecast &taf, const QDateTime &fromUtc, const QDateTime &toUtc)
+{
+    State s = stateAt(taf, fromUtc);
+    const auto look = [&](const QDateTime &t) {
+        if (t > fromUtc && t < toUtc)
+            s.take(stateAt(taf, t));
+    };
+    look(taf.validFromUtc);
+    for (const TafPeriod &p : taf.periods) {
+        look(p.fromUtc);
+        look(p.toUtc);
+    }
+    return s;
+}
+
+// "TX12/1214Z": maximum 12 °C on the 12th at 14 h; "TNM02/1306Z".
+QString temperatureText(QStringView g, const QDateTime &issued)
 {
     const bool max = g.startsWith(u"TX");
-    const qsizetype slash = g.indexOf(u'/');
-    QString degrees = g.mid(2, slash - 2);
+    QStringView degrees = g.sliced(2, g.indexOf(u'/') - 2);
     const bool minus = degrees.startsWith(u'M');
-    const int value = degrees.remove(u'M').toInt();
-    const QDateTime at = atDayHour(g.mid(slash + 1, 2).toInt(), g.mid(slash + 3, 2).toInt(), 0, issued);
+    if (minus)
+        degrees = degrees.sliced(1);
+    const int value = digitsValue(degrees);
+    const QStringView when = g.sliced(g.indexOf(u'/') + 1, 4);
+    const QDateTime at = nearIssue(digitsValue(when.first(2)), digitsValue(when.sliced(2)), 0, issued);
     return u"%1 %2 °C le %3 à %4 UTC"_s.arg(max ? u"maximum"_s : u"minimum"_s)
         .arg(minus ? -value : value)
         .arg(at.isValid() ? QString::number(at.date().day()) : u"?"_s, at.isValid() ? hourText(at) : u"?"_s);
 }
 
-void describe(TafPeriod &p, const QDate &issueDay)
+void describe(TafPeriod &p, const QDate &issueDay, const QStringList &words)
 {
     QString head;
     switch (p.kind) {
@@ -151,15 +256,15 @@ void describe(TafPeriod &p, const QDate &issueDay)
         head = spanText(p.fromUtc, p.toUtc, issueDay) + u", évolution"_s;
         break;
     case TafPeriod::Kind::Temporary:
-        head = spanText(p.fromUtc, p.toUtc, issueDay) + u", temporairement"_s;
+        head = spanText(p.fromUtc, p.toUtc, issueDay)
+            + (p.intermittent ? u", par intermittence"_s : u", temporairement"_s);
         break;
     case TafPeriod::Kind::Probability:
         head = spanText(p.fromUtc, p.toUtc, issueDay) + u", probabilité %1 %"_s.arg(p.probability)
-            + (p.temporary ? u", temporairement"_s : QString());
+            + (p.temporary ? (p.intermittent ? u", par intermittence"_s : u", temporairement"_s) : QString());
         break;
     }
-    const QStringList words = conditionWords(p.groups);
-    p.text = head + u" : "_s + (words.isEmpty() ? u"sans précision"_s : words.join(u", "_s));
+    p.text = words.isEmpty() ? head : head + u" : "_s + words.join(u", "_s);
     QStringList state;
     if (p.colourState != ColourState::None)
         state.append(colourStateName(p.colourState));
@@ -169,132 +274,206 @@ void describe(TafPeriod &p, const QDate &issueDay)
         p.text += u" ("_s + state.join(u", "_s) + u')';
 }
 
+
+QString issueReason(QStringView what, QStringView group)
+{
+    return u"prévision illisible : %1 %2 impossible"_s.arg(what, group);
+}
+
 } // namespace
 
 TafForecast decodeTaf(const QString &text, QDate referenceDate)
 {
     TafForecast taf;
+    const MetarGroups typed(text);
+    const auto &g = typed.groups;
     // A real forecast holds a few dozen groups and a dozen periods; a longer
     // text is no forecast, and reading all of it would cost time that grows
     // with the square of its periods.
     constexpr qsizetype MostGroups = 400;
-    QStringList tokens;
-    for (QString t : text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
-        while (t.endsWith(u'='))
-            t.chop(1);
-        if (!t.isEmpty())
-            tokens.append(t);
-        if (tokens.size() > MostGroups) {
-            taf.unreadGroups.append(u"…"_s);
-            tokens.removeLast();
-            break;
-        }
-    }
+    const qsizetype count = qMin(g.size(), MostGroups);
+    taf.groups.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        taf.groups.append({g[i].text.toString(), true});
+    if (g.size() > MostGroups)
+        taf.unreadGroups.append(u"…"_s);
+
+    const auto refuse = [&taf](const QString &reason) -> TafForecast {
+        taf.valid = false;
+        taf.unreadable = reason;
+        taf.periods.clear();
+        return taf;
+    };
+
     qsizetype i = 0;
-    if (i < tokens.size() && tokens[i] == u"TAF")
+    for (; i < count && (g[i].kind == GroupKind::ReportWord || g[i].kind == GroupKind::Amended
+                         || g[i].kind == GroupKind::Corrected);
+         ++i) {
+        if (g[i].kind == GroupKind::Amended)
+            taf.amended = true;
+        else if (g[i].kind == GroupKind::Corrected)
+            taf.corrected = true;
+    }
+    if (i >= count || g[i].kind != GroupKind::Station)
+        return refuse(u"prévision illisible : pas d'indicatif de station"_s);
+    taf.station = g[i++].text.toString();
+
+    // "121100Z": the day is the last such day on or before the fetch.
+    if (i >= count || g[i].text.size() != 7 || !g[i].text.endsWith(u'Z') || !allDigits(g[i].text.first(6)))
+        return refuse(u"prévision illisible : pas d'heure d'émission"_s);
+    {
+        const QStringView issue = g[i].text;
+        const int hour = digitsValue(issue.sliced(2, 2));
+        const int minute = digitsValue(issue.sliced(4, 2));
+        const QDate issueDate = LegalTime::lastOccurrence(digitsValue(issue.first(2)), referenceDate);
+        if (!issueDate.isValid() || hour > 23 || minute > 59)
+            return refuse(issueReason(u"heure d'émission", issue));
+        taf.issuedUtc = QDateTime(issueDate, QTime(hour, minute), Qt::UTC);
         ++i;
-    for (; i < tokens.size() && (tokens[i] == u"AMD" || tokens[i] == u"COR"); ++i)
-        (tokens[i] == u"AMD" ? taf.amended : taf.corrected) = true;
-    if (i < tokens.size() && tokens[i] == u"TAF")  // "TAF AMD" and "AMD TAF" both occur
-        ++i;
-    if (i >= tokens.size() || tokens[i].size() != 4)
-        return taf;
-    taf.station = tokens[i++];
-    if (i >= tokens.size())
-        return taf;
-    const QString issue = tokens[i];
-    if (issue.size() != 7 || !issue.endsWith(u'Z') || !allDigits(QStringView(issue).first(6)))
-        return taf;
-    ++i;
-    const QDate issueDate = LegalTime::lastOccurrence(issue.first(2).toInt(), referenceDate);
-    if (!issueDate.isValid())
-        return taf;
-    taf.issuedUtc = QDateTime(issueDate, QTime(0, 0), Qt::UTC)
-                        .addSecs(issue.sliced(2, 2).toInt() * 3600 + issue.sliced(4, 2).toInt() * 60);
-    if (i < tokens.size() && tokens[i] == u"NIL") {
+    }
+    if (i < count && g[i].kind == GroupKind::Nil) {
         taf.nil = true;
         taf.valid = true;
         return taf;
     }
-    const auto validity = i < tokens.size() ? period(tokens[i], taf.issuedUtc) : std::nullopt;
-    if (!validity)
-        return taf;
-    ++i;
-    taf.validFromUtc = validity->first;
-    taf.validToUtc = validity->second;
+    if (i >= count || g[i].kind != GroupKind::Validity)
+        return refuse(u"prévision illisible : pas de validité"_s);
+    {
+        // Validity starts within a day after the issue or six hours before
+        // it (an amendment), and runs no more than 30 hours.
+        const auto validity = period(g[i].text, taf.issuedUtc);
+        if (!validity || validity->first.secsTo(validity->second) > 30 * 3600
+            || taf.issuedUtc.secsTo(validity->first) > 24 * 3600
+            || validity->first.secsTo(taf.issuedUtc) > 6 * 3600)
+            return refuse(issueReason(u"validité", g[i].text));
+        taf.validFromUtc = validity->first;
+        taf.validToUtc = validity->second;
+        ++i;
+    }
     taf.valid = true;
-    if (i < tokens.size() && tokens[i] == u"CNL") {
+    if (i < count && g[i].kind == GroupKind::Cancelled) {
         taf.cancelled = true;
         return taf;
     }
 
+    // Each read period's condition groups, as indices into the typed groups.
+    QList<QList<qsizetype>> ownGroups;
+    const auto unread = [&taf](qsizetype index) { taf.groups[index].read = false; };
     TafPeriod current;
     current.kind = TafPeriod::Kind::Base;
     current.fromUtc = taf.validFromUtc;
     current.toUtc = taf.validToUtc;
+    QList<qsizetype> currentGroups;
+    QList<qsizetype> changeWords;  // the change's own words and times, underlined with it if it is not read
+    bool currentRead = true;
     constexpr qsizetype MostPeriods = 40;
-    const auto close = [&taf, &current] {
-        if (taf.periods.size() < MostPeriods)
+    const auto close = [&] {
+        bool keep = currentRead;
+        // A change group without its period is not read.
+        if (!isSegment(current) && !current.fromUtc.isValid())
+            keep = false;
+        if (keep && taf.periods.size() >= MostPeriods)
+            keep = false;
+        if (keep) {
             taf.periods.append(current);
-        else
-            taf.unreadGroups.append(current.groups);
+            ownGroups.append(currentGroups);
+        } else {
+            for (qsizetype k : changeWords)
+                unread(k);
+            for (qsizetype k : currentGroups)
+                unread(k);
+        }
         current = TafPeriod{};
+        currentGroups.clear();
+        changeWords.clear();
+        currentRead = true;
     };
-    for (; i < tokens.size(); ++i) {
-        const QString &g = tokens[i];
-        if (g.size() == 8 && g.startsWith(u"FM") && allDigits(QStringView(g).sliced(2))) {
-            const QDateTime from = atDayHour(g.sliced(2, 2).toInt(), g.sliced(4, 2).toInt(), g.sliced(6, 2).toInt(),
-                                             taf.issuedUtc);
+    // Clips a change's period to the validity; false when nothing is left.
+    const auto within = [&taf](QDateTime &from, QDateTime &to) {
+        from = qMax(from, taf.validFromUtc);
+        to = qMin(to, taf.validToUtc);
+        return from < to;
+    };
+
+    for (; i < count; ++i) {
+        const MetarGroup &group = g[i];
+        switch (group.kind) {
+        case GroupKind::From:
+        case GroupKind::FromWord: {
             close();
             current.kind = TafPeriod::Kind::From;
-            current.fromUtc = from.isValid() ? from : taf.validFromUtc;
+            changeWords.append(i);
+            // "FM130800", also "FM 130800".
+            QStringView when = group.kind == GroupKind::From ? group.text.sliced(2) : QStringView();
+            if (group.kind == GroupKind::FromWord && i + 1 < count && g[i + 1].kind == GroupKind::ChangeTime) {
+                when = g[++i].text;
+                changeWords.append(i);
+            }
+            QDateTime from;
+            if (when.size() == 6)
+                from = nearIssue(digitsValue(when.first(2)), digitsValue(when.sliced(2, 2)),
+                                 digitsValue(when.sliced(4)), taf.issuedUtc);
+            currentRead = from.isValid() && from >= taf.validFromUtc && from < taf.validToUtc;
+            current.fromUtc = from;
             current.toUtc = taf.validToUtc;
             continue;
         }
-        const bool probability = g.size() == 6 && g.startsWith(u"PROB") && allDigits(QStringView(g).sliced(4));
-        if (g == u"BECMG" || g == u"TEMPO" || g == u"INTER" || probability) {
+        case GroupKind::Temporary:
+        case GroupKind::Intermittent:
             // "PROB40 TEMPO": one period.
-            if (g == u"TEMPO" && current.kind == TafPeriod::Kind::Probability && current.groups.isEmpty()
-                && !current.fromUtc.isValid()) {
+            if (current.kind == TafPeriod::Kind::Probability && currentGroups.isEmpty() && !current.temporary
+                && !current.fromUtc.isValid() && changeWords.size() == 1) {
                 current.temporary = true;
+                current.intermittent = group.kind == GroupKind::Intermittent;
+                changeWords.append(i);
                 continue;
             }
             close();
-            if (probability) {
-                current.kind = TafPeriod::Kind::Probability;
-                current.probability = g.sliced(4).toInt();
-            } else {
-                current.kind = g == u"BECMG" ? TafPeriod::Kind::Becoming : TafPeriod::Kind::Temporary;
-                current.temporary = g != u"BECMG";
-            }
+            current.kind = TafPeriod::Kind::Temporary;
+            current.temporary = true;
+            current.intermittent = group.kind == GroupKind::Intermittent;
+            changeWords.append(i);
             continue;
-        }
-        if (current.kind != TafPeriod::Kind::Base && current.kind != TafPeriod::Kind::From
-            && !current.fromUtc.isValid()) {
-            if (const auto span = period(g, taf.issuedUtc)) {
-                current.fromUtc = span->first;
-                current.toUtc = span->second;
+        case GroupKind::Becoming:
+            close();
+            current.kind = TafPeriod::Kind::Becoming;
+            changeWords.append(i);
+            continue;
+        case GroupKind::Probability:
+            close();
+            current.kind = TafPeriod::Kind::Probability;
+            current.probability = digitsValue(group.text.sliced(4));
+            // Only 30 and 40 are forecast probabilities.
+            currentRead = current.probability == 30 || current.probability == 40;
+            changeWords.append(i);
+            continue;
+        case GroupKind::Validity:
+            if (!isSegment(current) && !current.fromUtc.isValid() && currentGroups.isEmpty()) {
+                changeWords.append(i);
+                if (auto span = period(group.text, taf.issuedUtc); span && within(span->first, span->second)) {
+                    current.fromUtc = span->first;
+                    current.toUtc = span->second;
+                } else {
+                    currentRead = false;
+                    // Still marks the period as given, so the change is underlined, not dropped twice.
+                    current.fromUtc = taf.validFromUtc;
+                }
                 continue;
             }
-        }
-        if (isTemperatureGroup(g)) {
-            taf.temperatures.append(temperatureText(g, taf.issuedUtc));
+            break;
+        case GroupKind::ForecastTemperature:
+            taf.temperatures.append(temperatureText(group.text, taf.issuedUtc));
             continue;
+        default:
+            break;
         }
-        current.groups.append(g);
+        currentGroups.append(i);
     }
     close();
 
-    // A change group without its period keeps the validity.
-    for (TafPeriod &p : taf.periods) {
-        if (!p.fromUtc.isValid()) {
-            p.fromUtc = taf.validFromUtc;
-            p.toUtc = taf.validToUtc;
-        }
-    }
     // Each FM segment ends where the next begins.
     for (qsizetype k = 0; k < taf.periods.size(); ++k) {
-        if (taf.periods[k].kind != TafPeriod::Kind::Base && taf.periods[k].kind != TafPeriod::Kind::From)
+        if (!isSegment(taf.periods[k]))
             continue;
         for (qsizetype n = k + 1; n < taf.periods.size(); ++n) {
             if (taf.periods[n].kind == TafPeriod::Kind::From) {
@@ -304,72 +483,88 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         }
     }
 
+    const QDate issueDay = taf.issuedUtc.date();
     for (qsizetype k = 0; k < taf.periods.size(); ++k) {
         TafPeriod &p = taf.periods[k];
-        Conditions c;
-        if (p.kind == TafPeriod::Kind::Base || p.kind == TafPeriod::Kind::From) {
-            c = conditionsOf(p.groups);
-        } else {
-            // The base in force as the change begins, the earlier changes that became included.
-            c = overlay(baseAt(taf.periods, k, p.fromUtc), p.groups);
+        QVarLengthArray<MetarGroup, 16> own;
+        for (qsizetype index : ownGroups[k]) {
+            own.append(g[index]);
+            p.groups.append(g[index].text.toString());
         }
+        const MetarGroup *first = own.constData();
+        const MetarGroup *last = first + own.size();
+        QStringList notRead;
+        const QStringList words = FrenchReading::words(first, last, &notRead);
+        const ObservationFacts f = conditionFacts(first, last);
+        p.own = {f.visibilityMetres, f.cloudBaseFeet, f.ceilingFeet, givesClouds(first, last)};
+        for (qsizetype index : ownGroups[k]) {
+            if (notRead.contains(g[index].text))
+                unread(index);
+        }
+        taf.unreadGroups.append(notRead);
+
+        State s;
+        if (isSegment(p)) {
+            s.take(conditionsOf(p));
+        } else {
+            // Over what may be in force as the change begins, the earlier
+            // changes that became included.
+            for (const Conditions &c : possibleAt(taf.periods, k, p.fromUtc))
+                s.take(overlay(c, p));
+            if (possibleAt(taf.periods, k, p.fromUtc).isEmpty())
+                s.take(overlay({}, p));
+        }
+        // The conditions the period leaves in force (the first possible one).
+        const Possible before = isSegment(p) ? Possible{} : possibleAt(taf.periods, k, p.fromUtc);
+        const Conditions c = isSegment(p) ? conditionsOf(p) : overlay(before.isEmpty() ? Conditions{} : before.first(), p);
         p.visibilityMetres = c.visibilityMetres;
         p.cloudBaseFeet = c.cloudBaseFeet;
         p.ceilingFeet = c.ceilingFeet;
-        p.colourState = colourStateOf(c.visibilityMetres, c.cloudBaseFeet);
-        p.flightCategory = flightCategoryOf(c.visibilityMetres, c.ceilingFeet);
-        describe(p, taf.issuedUtc.date());
-        const ObservationFacts f = conditionFacts(p.groups);
-        for (const QString &u : f.unreadGroups) {
-            if (u != u"NSW")
-                taf.unreadGroups.append(u);
-        }
+        p.colourState = s.colour;
+        p.flightCategory = s.category;
+        describe(p, issueDay, words);
+    }
+    for (const TafGroup &group : std::as_const(taf.groups)) {
+        if (!group.read && !taf.unreadGroups.contains(group.text))
+            taf.unreadGroups.append(group.text);
     }
     return taf;
 }
 
 ColourState tafStateAt(const TafForecast &taf, const QDateTime &utc)
 {
-    if (!taf.valid || taf.nil || taf.cancelled || utc < taf.validFromUtc || utc >= taf.validToUtc)
-        return ColourState::None;
-    const Conditions base = baseAt(taf.periods, taf.periods.size(), utc);
-    ColourState worst = colourStateOf(base.visibilityMetres, base.cloudBaseFeet);
-    for (const TafPeriod &p : taf.periods) {
-        if (!p.temporary && p.kind != TafPeriod::Kind::Probability)
-            continue;
-        if (p.fromUtc > utc || utc >= p.toUtc || p.colourState == ColourState::None)
-            continue;
-        if (worst == ColourState::None || colourStateRank(p.colourState) < colourStateRank(worst))
-            worst = p.colourState;
-    }
-    return worst;
+    return stateAt(taf, utc).colour;
 }
 
 ColourState tafWorstStateBetween(const TafForecast &taf, const QDateTime &fromUtc, const QDateTime &toUtc)
 {
-    // The state changes only where a period begins or ends: look there.
-    QList<QDateTime> moments = {fromUtc};
-    for (const TafPeriod &p : taf.periods) {
-        for (const QDateTime &t : {p.fromUtc, p.toUtc}) {
-            if (t > fromUtc && t < toUtc)
-                moments.append(t);
-        }
+    return worstBetween(taf, fromUtc, toUtc).colour;
+}
+
+QList<TafHour> tafHours(const TafForecast &taf, const QDateTime &fromUtc, int hours)
+{
+    QList<TafHour> line;
+    line.reserve(qMax(hours, 0));
+    for (int h = 0; h < hours; ++h) {
+        const QDateTime start = fromUtc.addSecs(3600LL * h);
+        const State s = worstBetween(taf, start, start.addSecs(3600));
+        line.append({start, s.colour, s.category});
     }
-    if (taf.validFromUtc > fromUtc && taf.validFromUtc < toUtc)
-        moments.append(taf.validFromUtc);
-    ColourState worst = ColourState::None;
-    for (const QDateTime &t : moments) {
-        const ColourState s = tafStateAt(taf, t);
-        if (s != ColourState::None && (worst == ColourState::None || colourStateRank(s) < colourStateRank(worst)))
-            worst = s;
-    }
-    return worst;
+    return line;
 }
 
 QList<ColourState> tafHourStates(const TafForecast &taf, const QDateTime &fromUtc, int hours)
 {
     QList<ColourState> states;
-    for (int h = 0; h < hours; ++h)
-        states.append(tafWorstStateBetween(taf, fromUtc.addSecs(3600LL * h), fromUtc.addSecs(3600LL * (h + 1))));
+    for (const TafHour &h : tafHours(taf, fromUtc, hours))
+        states.append(h.colourState);
     return states;
+}
+
+int tafValidityHours(const TafForecast &taf)
+{
+    if (!readable(taf))
+        return 0;
+    const qint64 seconds = taf.validFromUtc.secsTo(taf.validToUtc);
+    return int((seconds + 3599) / 3600);
 }

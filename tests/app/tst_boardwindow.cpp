@@ -70,6 +70,7 @@ private slots:
     void everyTextIsWhole_data();
     void everyTextIsWhole();
     void serverTextIsNotMarkup();
+    void cardReadsTheReportAndForecastInFrench();
     void reachedFromTheOptionsMenu();
     void summaryAtAGlance_data();
     void summaryAtAGlance();
@@ -132,9 +133,34 @@ void TestBoardWindow::serverTextIsNotMarkup()
     QVERIFY(raw->toolTip().contains(u"&lt;b&gt;"_s));
     QVERIFY(!raw->toolTip().contains(u"<b>"_s));
     for (const QLabel *label : window.findChildren<QLabel *>()) {
-        if (label->objectName() != u"raw")
+        if (label->objectName() != u"raw" && label->objectName() != u"forecastRaw")
             QCOMPARE(label->textFormat(), label->objectName().isEmpty() ? label->textFormat() : Qt::PlainText);
     }
+}
+
+void TestBoardWindow::cardReadsTheReportAndForecastInFrench()
+{
+    auto board = filledBoard();
+    board->recordForecast(0, u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN030 FM129900 0800 FG TEMPO 1214/1216 3000 BR"_s,
+                          Noon.addSecs(-3600), Noon.addSecs(-3000));
+    board->recordForecast(1, u"TAF LFSF 121100Z 1312/1212 24010KT 9999 BKN030"_s, Noon.addSecs(-3600),
+                          Noon.addSecs(-3000));
+    BoardWindow window(board.get());
+    const auto card = [&window](int i, const char *name) {
+        return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QLabel *>(QLatin1StringView(name));
+    };
+    // The body in words; the colour code ends it.
+    QCOMPARE(card(0, "weather")->text(), u"brume"_s);
+    QCOMPARE(card(0, "reading")->text(),
+             u"observation automatique, vent 240° 12 kt (22 km/h), visibilité 1400 m, brume, "
+             u"ciel couvert à 400 ft (120 m), température 9 °C, point de rosée 8 °C, QNH 1008 hPa"_s);
+    // The FM at hour 99 is not read: underlined with its groups, the rest not.
+    const QString raw = card(0, "forecastRaw")->text();
+    QVERIFY2(raw.contains(u">FM129900</u>"_s) && raw.contains(u">0800</u>"_s), qPrintable(raw));
+    QVERIFY2(!raw.contains(u">TEMPO</u>"_s) && !raw.contains(u">BKN030</u>"_s), qPrintable(raw));
+    // An impossible validity says why, and draws nothing.
+    QCOMPARE(card(1, "forecast")->text(), u"prévision illisible : validité 1312/1212 impossible"_s);
+    QVERIFY(card(1, "forecastPeriods")->text().isEmpty());
 }
 
 void TestBoardWindow::reachedFromTheOptionsMenu()

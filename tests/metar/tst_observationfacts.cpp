@@ -65,6 +65,13 @@ void TestObservationFacts::visibilityCloudsStateAndCategory_data()
         "10000", "3500", "3500", "BLU", "VFR");
     row("trend groups are not the main body", "LFRS 121100Z 22018KT 9999 BKN035 12/10 Q0996 TEMPO 0800 OVC002",
         "10000", "3500", "3500", "BLU", "VFR");
+    // The body ends at the first trend word: none of "0800 OVC002" counts.
+    for (const char *word : {"FM1300", "TL1300", "AT1300", "INTER 1300/1500", "PROB30", "NOSIG", "BLU", "WHT TEMPO",
+                             "BLACKRED", "YLO1", "BLACKAMB BECMG"}) {
+        const QByteArray tag = QByteArray("the body ends at ") + word;
+        const QByteArray report = QByteArray("LFSO 121100Z 24010KT 9999 BKN035 08/03 Q1015 ") + word + " 0800 OVC002";
+        row(tag.constData(), report.constData(), "10000", "3500", "3500", "BLU", "VFR");
+    }
     row("remarks are not the main body", "KJFK 121051Z 31015KT 10SM FEW050 06/M07 A3002 RMK BKN001", "16093",
         "-", "-", "BLU", "VFR");
     row("whole miles", "CYUL 121100Z 27012KT 15SM -SN BKN030 OVC080 M08/M13 A3010", "24140", "3000", "3000",
@@ -210,20 +217,20 @@ void TestObservationFacts::trend_data()
     QTest::newRow("NOSIG") << body + u"NOSIG="_s << u"pas d'évolution significative prévue"_s;
     QTest::newRow("TEMPO visibility and weather, the main clouds")
         << body + u"TEMPO 4000 -RA="_s
-        << u"temporairement : visibilité max 4000 mètres, Pluie faible (état GRN)"_s;
+        << u"temporairement : visibilité 4000 m, pluie faible (état GRN)"_s;
     QTest::newRow("BECMG with times, wind and clouds")
         << body + u"BECMG FM1300 TL1500 27025G40KT BKN008"_s
         << u"évolution à partir de 13 h 00 UTC jusqu'à 15 h 00 UTC : vent 270° 25 kt (46 km/h), "
-           u"rafales 40 kt (74 km/h), Nuages fragmentés à 200 mètres. (état GRN)"_s;
+           u"rafales 40 kt (74 km/h), nuages fragmentés à 800 ft (240 m) (état GRN)"_s;
     QTest::newRow("NSW and NSC") << body + u"BECMG AT1400 NSW NSC"_s
-                                 << u"évolution à 14 h 00 UTC : fin du temps significatif, Ciel dégagé (état BLU)"_s;
+                                 << u"évolution à 14 h 00 UTC : fin du temps significatif, pas de nuage significatif (état BLU)"_s;
     QTest::newRow("two changes, remarks left out")
         << body + u"TEMPO 0800 FG BECMG 9999 RMK AO2"_s
-        << u"temporairement : visibilité max 0800 mètres, Brouillard modéré (état AMB) ; "
-           u"évolution : visibilité supérieure à 10 Km (état BLU)"_s;
+        << u"temporairement : visibilité 800 m, brouillard (état AMB) ; "
+           u"évolution : visibilité 10 km ou plus (état BLU)"_s;
     QTest::newRow("PROB30 TEMPO") << body + u"PROB30 TEMPO 3000 TSRA"_s
-                                  << u"probabilité 30 %, temporairement : visibilité max 3000 mètres, "
-                                     u"Pluie modérée (état YLO1)"_s;
+                                  << u"probabilité 30 %, temporairement : visibilité 3000 m, "
+                                     u"orage avec pluie (état YLO1)"_s;
 }
 
 void TestObservationFacts::trend()

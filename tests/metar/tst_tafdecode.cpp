@@ -33,6 +33,11 @@ private slots:
     void stateHourByHour();
     void hourLineTakesTheWorstInEachHour();
     void hostileTextsNeverCrash();
+    void hours_data();
+    void hours();
+    void impossibleTimes_data();
+    void impossibleTimes();
+    void unreadChangesAreMarked();
 };
 
 void TestTafDecode::hourLineTakesTheWorstInEachHour()
@@ -66,40 +71,42 @@ void TestTafDecode::periods_data()
            u"TX12/1214Z TNM02/1306Z="_s
         << QStringList{
                u"12 12:00 – 13 09:00 | prévision du 12 à 12 h au 13 à 9 h UTC : vent 240° 10 kt (19 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages fragmentés à 900 mètres. (BLU, MVFR)"_s,
-               u"12 15:00 – 12 18:00 | de 15 h à 18 h UTC, temporairement : visibilité max 4000 mètres, "
-               u"Pluie faible, Nuages fragmentés à 400 mètres. (GRN, IFR)"_s,
-               u"12 20:00 – 12 22:00 | de 20 h à 22 h UTC, évolution : vent variable 3 kt (6 km/h) (BLU, MVFR)"_s,
+               u"visibilité 10 km ou plus, nuages fragmentés à 3000 ft (910 m) (BLU, MVFR)"_s,
+               u"12 15:00 – 12 18:00 | de 15 h à 18 h UTC, temporairement : visibilité 4000 m, "
+               u"pluie faible, nuages fragmentés à 1200 ft (370 m) (GRN, IFR)"_s,
+               u"12 20:00 – 12 22:00 | de 20 h à 22 h UTC, évolution : vent de direction variable 3 kt (6 km/h) "
+               u"(BLU, MVFR)"_s,
                u"13 02:00 – 13 08:00 | le 13 de 2 h à 8 h UTC, probabilité 40 %, temporairement : "
-               u"visibilité max 0800 mètres, Brouillard modéré (AMB, LIFR)"_s,
+               u"visibilité 800 m, brouillard (AMB, LIFR)"_s,
                u"13 09:00 – 13 12:00 | à partir du 13 à 9 h UTC : vent 270° 15 kt (28 km/h), "
-               u"rafales 25 kt (46 km/h), visibilité supérieure à 10 Km (BLU, VFR)"_s};
+               u"rafales 25 kt (46 km/h), CAVOK : visibilité 10 km ou plus, pas de nuage significatif, "
+               u"pas de temps significatif (BLU, VFR)"_s};
     QTest::newRow("amended, across the month's end, on several lines, PROB30 alone")
         << u"TAF AMD LFSN 301700Z 3018/0118 20008KT 9999 SCT040\n"
            u"      BECMG 3020/3022 3000 BR OVC008\n"
            u"      PROB30 0103/0108 0300 FG VV001="_s
         << QStringList{
                u"30 18:00 – 01 18:00 | prévision du 30 à 18 h au 1 à 18 h UTC : vent 200° 8 kt (15 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages épars à 1200 mètres. (BLU, VFR)"_s,
-               u"30 20:00 – 30 22:00 | de 20 h à 22 h UTC, évolution : visibilité max 3000 mètres, "
-               u"Brume modérée, Ciel couvert à 200 mètres. (YLO1, IFR)"_s,
-               u"01 03:00 – 01 08:00 | le 1 de 3 h à 8 h UTC, probabilité 30 % : visibilité max 0300 mètres, "
-               u"Brouillard modéré, Ciel invisible, visibilité verticale à 0 mètres. (RED, LIFR)"_s};
+               u"visibilité 10 km ou plus, nuages épars à 4000 ft (1220 m) (BLU, VFR)"_s,
+               u"30 20:00 – 30 22:00 | de 20 h à 22 h UTC, évolution : visibilité 3000 m, "
+               u"brume, ciel couvert à 800 ft (240 m) (YLO1, IFR)"_s,
+               u"01 03:00 – 01 08:00 | le 1 de 3 h à 8 h UTC, probabilité 30 % : visibilité 300 m, "
+               u"brouillard, ciel invisible, visibilité verticale 100 ft (30 m) (RED, LIFR)"_s};
     QTest::newRow("FM with minutes, NSC, the base's clouds kept by a TEMPO without any")
         << u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN015 TEMPO 1213/1216 3000 -DZ "
            u"FM122130 VRB02KT 2000 BR NSC"_s
         << QStringList{
                u"12 12:00 – 12 21:30 | prévision de 12 h à 21 h 30 UTC : vent 240° 10 kt (19 km/h), "
-               u"visibilité supérieure à 10 Km, Nuages fragmentés à 500 mètres. (WHT, MVFR)"_s,
-               u"12 13:00 – 12 16:00 | de 13 h à 16 h UTC, temporairement : visibilité max 3000 mètres, "
-               u"Bruine faible (YLO1, IFR)"_s,
-               u"12 21:30 – 13 12:00 | à partir de 21 h 30 UTC : vent variable 2 kt (4 km/h), "
-               u"visibilité max 2000 mètres, Brume modérée, Ciel dégagé (YLO2, IFR)"_s};
+               u"visibilité 10 km ou plus, nuages fragmentés à 1500 ft (460 m) (WHT, MVFR)"_s,
+               u"12 13:00 – 12 16:00 | de 13 h à 16 h UTC, temporairement : visibilité 3000 m, "
+               u"bruine faible (YLO1, IFR)"_s,
+               u"12 21:30 – 13 12:00 | à partir de 21 h 30 UTC : vent de direction variable 2 kt (4 km/h), "
+               u"visibilité 2000 m, brume, pas de nuage significatif (YLO2, IFR)"_s};
     QTest::newRow("NSW ends the weather") << u"TAF LFSN 121100Z 1212/1312 24010KT 6000 -RA BKN020 BECMG 1214/1216 NSW"_s
                                           << QStringList{
                                                  u"12 12:00 – 13 12:00 | prévision du 12 à 12 h au 13 à 12 h UTC : "
-                                                 u"vent 240° 10 kt (19 km/h), visibilité max 6000 mètres, "
-                                                 u"Pluie faible, Nuages fragmentés à 600 mètres. (WHT, MVFR)"_s,
+                                                 u"vent 240° 10 kt (19 km/h), visibilité 6 km, "
+                                                 u"pluie faible, nuages fragmentés à 2000 ft (610 m) (WHT, MVFR)"_s,
                                                  u"12 14:00 – 12 16:00 | de 14 h à 16 h UTC, évolution : "
                                                  u"fin du temps significatif (WHT, MVFR)"_s};
 }
@@ -202,6 +209,139 @@ void TestTafDecode::hostileTextsNeverCrash()
     QVERIFY(f.periods.size() <= 40);
     QVERIFY(!f.unreadGroups.isEmpty());
     QCOMPARE(tafHourStates(f, utc(12, 12, 12), 24).size(), 24);
+}
+
+void TestTafDecode::hours_data()
+{
+    QTest::addColumn<QString>("taf");
+    QTest::addColumn<QDate>("reference");
+    QTest::addColumn<QString>("states");      // one a validity hour
+    QTest::addColumn<QString>("categories");
+
+    // The fog may last until the BECMG's end at 08 h: drawn BLU from 06 h, it misled.
+    QTest::newRow("BECMG improving: the worse until its end")
+        << u"TAF EGUW 030549Z 0306/0315 03005KT 0500 PRFG NSC BECMG 0306/0308 9999 NSW"_s << QDate(2026, 12, 3)
+        << u"RED RED BLU BLU BLU BLU BLU BLU BLU"_s << u"LIFR LIFR VFR VFR VFR VFR VFR VFR VFR"_s;
+    QTest::newRow("BECMG worsening: the worse from its start")
+        << u"TAF LFSN 121100Z 1212/1216 24010KT 9999 SCT040 BECMG 1213/1215 3000 BR OVC006"_s << December12
+        << u"BLU YLO1 YLO1 YLO1"_s << u"VFR IFR IFR IFR"_s;
+    // The TEMPO lies over both conditions the BECMG leaves possible at 14 h.
+    QTest::newRow("BECMG before a TEMPO")
+        << u"TAF LFSN 121100Z 1212/1218 24010KT 9999 BKN030 BECMG 1213/1215 4000 BR BKN008 TEMPO 1214/1216 1500 BR"_s
+        << December12 << u"BLU GRN AMB AMB GRN GRN"_s << u"MVFR IFR LIFR LIFR IFR IFR"_s;
+    QTest::newRow("FM with minutes: the hour takes the worse")
+        << u"TAF LFSN 121100Z 1212/1218 24010KT 9999 SCT040 FM121430 27015KT 2000 BR OVC005"_s << December12
+        << u"BLU BLU YLO2 YLO2 YLO2 YLO2"_s << u"VFR VFR IFR IFR IFR IFR"_s;
+    QTest::newRow("FM written apart from its time")
+        << u"TAF LFSN 121100Z 1212/1218 24010KT 9999 SCT040 FM 121430 27015KT 2000 BR OVC005"_s << December12
+        << u"BLU BLU YLO2 YLO2 YLO2 YLO2"_s << u"VFR VFR IFR IFR IFR IFR"_s;
+    QTest::newRow("across the month's end")
+        << u"TAF LFSN 302100Z 3022/0104 20008KT 9999 SCT040 TEMPO 0100/0102 0300 FG"_s << December12
+        << u"BLU BLU RED RED BLU BLU"_s << u"VFR VFR LIFR LIFR VFR VFR"_s;
+    QTest::newRow("PROB30, INTER; PROB50 not read")
+        << u"TAF LFSN 121100Z 1212/1218 24010KT 9999 SCT040 PROB30 1213/1214 3000 BR INTER 1215/1216 0700 FG "
+           u"PROB50 1217/1218 0100 FG"_s
+        << December12 << u"BLU YLO1 BLU RED BLU BLU"_s << u"VFR IFR VFR LIFR VFR VFR"_s;
+    QTest::newRow("PROB40 TEMPO leaves nothing after it")
+        << u"TAF LFSN 121100Z 1212/1216 24010KT 9999 SCT040 PROB40 TEMPO 1213/1214 0300 FG VV001"_s << December12
+        << u"BLU RED BLU BLU"_s << u"VFR LIFR VFR VFR"_s;
+    QTest::newRow("a TEMPO past the validity counts within it")
+        << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 TEMPO 1214/1218 0800 FG"_s << December12
+        << u"BLU BLU AMB"_s << u"VFR VFR LIFR"_s;
+    QTest::newRow("FM at an impossible hour is not read")
+        << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 FM129900 0800 FG"_s << December12
+        << u"BLU BLU BLU"_s << u"VFR VFR VFR"_s;
+    QTest::newRow("TEMPO with an impossible period is not read")
+        << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 TEMPO 1213/1299 0800 FG"_s << December12
+        << u"BLU BLU BLU"_s << u"VFR VFR VFR"_s;
+    QTest::newRow("BECMG without a period is not read")
+        << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 BECMG 0800 FG"_s << December12
+        << u"BLU BLU BLU"_s << u"VFR VFR VFR"_s;
+}
+
+void TestTafDecode::hours()
+{
+    QFETCH(QString, taf);
+    QFETCH(QDate, reference);
+    const TafForecast f = decodeTaf(taf, reference);
+    QVERIFY2(f.valid, qPrintable(f.unreadable));
+    QStringList states;
+    QStringList categories;
+    const QList<TafHour> line = tafHours(f, f.validFromUtc, tafValidityHours(f));
+    for (const TafHour &h : line) {
+        states.append(colourStateName(h.colourState));
+        categories.append(flightCategoryName(h.flightCategory));
+    }
+    QTEST(states.join(u' '), "states");
+    QTEST(categories.join(u' '), "categories");
+    // The board's line is the same function's.
+    const QList<ColourState> board = tafHourStates(f, f.validFromUtc, int(line.size()));
+    for (qsizetype i = 0; i < line.size(); ++i)
+        QCOMPARE(board[i], line[i].colourState);
+}
+
+void TestTafDecode::impossibleTimes_data()
+{
+    QTest::addColumn<QString>("taf");
+    QTest::addColumn<QString>("reason");  // empty: the forecast reads
+
+    const QString body = u" 24010KT 9999 SCT040 TEMPO 1214/1216 0800 FG"_s;
+    const auto row = [&body](const char *tag, const char *head, const char *reason) {
+        QTest::newRow(tag) << QString::fromUtf8(head) + body << QString::fromUtf8(reason);
+    };
+    // A validity of 1312/1212 was drawn as 720 hours.
+    row("ends before it starts", "TAF LFSN 121100Z 1312/1212", "prévision illisible : validité 1312/1212 impossible");
+    row("ends as it starts", "TAF LFSN 121100Z 1212/1212", "prévision illisible : validité 1212/1212 impossible");
+    row("longer than 30 hours", "TAF LFSN 121100Z 1212/1320", "prévision illisible : validité 1212/1320 impossible");
+    row("30 hours", "TAF LFSN 121100Z 1212/1318", "");
+    row("hour 25", "TAF LFSN 121100Z 1225/1306", "prévision illisible : validité 1225/1306 impossible");
+    row("hour 24 is the day's end", "TAF LFSN 121100Z 1212/1224", "");
+    row("day 32", "TAF LFSN 121100Z 3212/3218", "prévision illisible : validité 3212/3218 impossible");
+    row("day 00", "TAF LFSN 121100Z 0012/0018", "prévision illisible : validité 0012/0018 impossible");
+    row("more than a day after the issue", "TAF LFSN 121100Z 1318/1406",
+        "prévision illisible : validité 1318/1406 impossible");
+    row("more than 6 hours before the issue", "TAF LFSN 121100Z 1200/1224",
+        "prévision illisible : validité 1200/1224 impossible");
+    row("an amendment 5 hours into its validity", "TAF AMD LFSN 121100Z 1206/1306", "");
+    row("issue minute 60", "TAF LFSN 121160Z 1212/1312", "prévision illisible : heure d'émission 121160Z impossible");
+    row("issue hour 24", "TAF LFSN 122400Z 1300/1324", "prévision illisible : heure d'émission 122400Z impossible");
+    row("issue day 32", "TAF LFSN 321100Z 1212/1312", "prévision illisible : heure d'émission 321100Z impossible");
+    row("no validity", "TAF LFSN 121100Z", "prévision illisible : pas de validité");
+    row("no issue time", "TAF LFSN 1212/1312", "prévision illisible : pas d'heure d'émission");
+    row("no station", "TAF 121100Z 1212/1312", "prévision illisible : pas d'indicatif de station");
+}
+
+void TestTafDecode::impossibleTimes()
+{
+    QFETCH(QString, taf);
+    QFETCH(QString, reason);
+    const TafForecast f = decodeTaf(taf, December12);
+    QCOMPARE(f.unreadable, reason);
+    QCOMPARE(f.valid, reason.isEmpty());
+    if (!reason.isEmpty()) {
+        // No periods, no hours: nothing is drawn from an impossible time.
+        QVERIFY(f.periods.isEmpty());
+        QCOMPARE(tafValidityHours(f), 0);
+        for (const TafHour &h : tafHours(f, utc(12, 12, 0), 48))
+            QCOMPARE(h.colourState, ColourState::None);
+    }
+}
+
+void TestTafDecode::unreadChangesAreMarked()
+{
+    const TafForecast f = decodeTaf(u"TAF LFSN 121100Z 1212/1218 24010KT 9999 SCT040 FM129900 0800 FG "
+                                    u"TEMPO 1214/1215 3000 XX BR PROB50 1216/1217 0100 FG="_s,
+                                    December12);
+    QVERIFY(f.valid);
+    QStringList unread;
+    for (const TafGroup &g : f.groups) {
+        if (!g.read)
+            unread.append(g.text);
+    }
+    QCOMPARE(unread, (QStringList{u"FM129900"_s, u"0800"_s, u"FG"_s, u"XX"_s, u"PROB50"_s, u"1216/1217"_s,
+                                  u"0100"_s, u"FG"_s}));
+    QCOMPARE(f.periods.size(), 2);  // the base and the TEMPO
+    QVERIFY(!f.periods[1].text.contains(u"sans précision"));
 }
 
 QTEST_GUILESS_MAIN(TestTafDecode)

@@ -271,7 +271,7 @@ void TestObservationStore::csvHeaderAndRow()
                         "ColourState,FlightCategory,Trend\r\n"
                         "LFSN,2026-12-12T11:00Z,2026-12-12T11:07Z,LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
                         "TEMPO 4000 -RA,10000,3500,3500,BLU,VFR,"
-                        "\"temporairement : visibilit\xC3\xA9 max 4000 m\xC3\xA8tres, Pluie faible (\xC3\xA9tat GRN)\"\r\n"));
+                        "\"temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\"\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestObservationStore)

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -53,6 +54,10 @@ private slots:
     void decodesArgumentsWithEveryField();
     void readsLinesFromStandardInput();
     void readsForecasts();
+    void printsEachHourOfAForecast();
+    void forecastCorpusMatchesItsReference();
+    void saysWhyAForecastIsUnreadable();
+    void readsTheBodyInFrench();
     void badDateIsRefused();
     void helpExplains();
 };
@@ -69,7 +74,11 @@ void TestCirrolinkDecode::decodesArgumentsWithEveryField()
              "\"WeatherText\":\" Pluie faible\",\"CeilingText\":\"Quelques nuages à 1200 mètres.\\r\\n"
              "Nuages fragmentés à 3000 mètres.\\r\\n\",\"Temperature\":8,\"Pressure\":1015,"
              "\"VisibilityMetres\":10000,\"CloudBaseFeet\":10000,\"CeilingFeet\":10000,\"ColourState\":\"BLU\","
-             "\"FlightCategory\":\"VFR\",\"Trend\":\"pas d'évolution significative prévue\"}\n"_s
+             "\"FlightCategory\":\"VFR\",\"Text\":\"vent de direction variable 3 kt (6 km/h), "
+             "direction variable de 180° à 240°, visibilité 10 km ou plus, pluie faible, "
+             "quelques nuages à 4000 ft (1220 m), nuages fragmentés à 10000 ft (3050 m), "
+             "température 8 °C, point de rosée 3 °C, QNH 1015 hPa\","
+             "\"Trend\":\"pas d'évolution significative prévue\"}\n"_s
                  .toUtf8());
 }
 
@@ -131,12 +140,76 @@ void TestCirrolinkDecode::readsForecasts()
     QCOMPARE(becoming.value("Kind").toString(), u"BECMG"_s);
     QCOMPARE(becoming.value("From").toString(), u"2026-11-30T20:00Z"_s);
     QCOMPARE(becoming.value("Text").toString(),
-             u"de 20 h à 22 h UTC, évolution : visibilité max 3000 mètres, Brume modérée, "
-             u"Ciel couvert à 200 mètres. (YLO1, IFR)"_s);
+             u"de 20 h à 22 h UTC, évolution : visibilité 3000 m, brume, "
+             u"ciel couvert à 800 ft (240 m) (YLO1, IFR)"_s);
     QCOMPARE(becoming.value("CeilingFeet").toInt(), 800);
     QCOMPARE(becoming.value("ColourState").toString(), u"YLO1"_s);
     QVERIFY(list[1].value("Nil").toBool());
     QVERIFY(list[1].value("ValidFrom").isNull());
+    QVERIFY(list[0].value("Unreadable").isNull());
+}
+
+void TestCirrolinkDecode::printsEachHourOfAForecast()
+{
+    // Fog until the end of the BECMG at 08 h: the hours say so, as the board draws them.
+    const Run run = runDecoder({u"--taf"_s, u"--date=2026-12-03"_s,
+                                u"TAF EGUW 030549Z 0306/0315 03005KT 0500 PRFG NSC BECMG 0306/0308 9999 NSW"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> list = objects(run.out);
+    QCOMPARE(list.size(), 1);
+    const QJsonArray hours = list[0].value("Hours").toArray();
+    QCOMPARE(hours.size(), 9);
+    QCOMPARE(hours[0].toObject(), (QJsonObject{{"From", u"2026-12-03T06:00Z"_s}, {"ColourState", u"RED"_s},
+                                              {"FlightCategory", u"LIFR"_s}}));
+    QCOMPARE(hours[1].toObject().value("ColourState").toString(), u"RED"_s);
+    QCOMPARE(hours[2].toObject(), (QJsonObject{{"From", u"2026-12-03T08:00Z"_s}, {"ColourState", u"BLU"_s},
+                                              {"FlightCategory", u"VFR"_s}}));
+    QCOMPARE(hours[8].toObject().value("From").toString(), u"2026-12-03T14:00Z"_s);
+}
+
+void TestCirrolinkDecode::forecastCorpusMatchesItsReference()
+{
+    // Forecasts shaped as real ones (BECMG, TEMPO, PROB, INTER, FM with
+    // minutes and apart, miles, impossible times, NIL), and their whole
+    // records as checked by hand.
+    QFile forecasts(QStringLiteral(CORPUS_DIR "/forecasts.txt"));
+    QFile reference(QStringLiteral(CORPUS_DIR "/forecasts.jsonl"));
+    QVERIFY(forecasts.open(QIODevice::ReadOnly));
+    QVERIFY(reference.open(QIODevice::ReadOnly));
+    const Run run = runDecoder({u"--taf"_s, u"--date=2026-12-12"_s}, forecasts.readAll());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> got = run.out.split('\n');
+    const QList<QByteArray> want = reference.readAll().split('\n');
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i], want[i]);
+}
+
+void TestCirrolinkDecode::saysWhyAForecastIsUnreadable()
+{
+    const Run run = runDecoder({u"--taf"_s, u"--date=2026-12-12"_s,
+                                u"TAF LFSN 121100Z 1312/1212 24010KT 9999 BKN030 TEMPO 1215/1218 0800 FG"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> list = objects(run.out);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].value("Unreadable").toString(), u"prévision illisible : validité 1312/1212 impossible"_s);
+    QVERIFY(list[0].value("Periods").toArray().isEmpty());
+    QVERIFY(list[0].value("Hours").toArray().isEmpty());
+}
+
+void TestCirrolinkDecode::readsTheBodyInFrench()
+{
+    // Thunderstorm, cumulonimbus and statute miles all said; the trend is not the body.
+    const Run run = runDecoder({u"--date=2026-12-12"_s,
+                                u"KBOS 121054Z 04012KT 1 1/2SM +TSRA BKN008CB M01/M02 A2990 FM1300 0800 FG"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> list = objects(run.out);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].value("Text").toString(),
+             u"vent 040° 12 kt (22 km/h), visibilité 1 1/2 SM (2414 m), orage avec pluie forte, "
+             u"nuages fragmentés de cumulonimbus à 800 ft (240 m), température -1 °C, point de rosée -2 °C, "
+             u"QNH 29,90 inHg (1013 hPa)"_s);
+    QCOMPARE(list[0].value("VisibilityMetres").toInt(), 2414);
 }
 
 void TestCirrolinkDecode::badDateIsRefused()

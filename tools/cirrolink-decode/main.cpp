@@ -1,6 +1,8 @@
 // cirrolink-decode: decodes reports at the terminal, one JSON object per report.
 
 #include "decodemetar.h"
+#include "frenchreading.h"
+#include "metargroups.h"
 #include "observationfacts.h"
 #include "tafdecode.h"
 #include "windows1252.h"
@@ -30,7 +32,9 @@ constexpr char Usage[] =
     "CeilingText, Temperature, Pressure; then the facts read off the report:\n"
     "VisibilityMetres, CloudBaseFeet, CeilingFeet (numbers or null),\n"
     "ColourState (BLU, WHT, GRN, YLO1, YLO2, AMB, RED or null), FlightCategory\n"
-    "(VFR, MVFR, IFR, LIFR or null) and Trend (in French, or empty).\n"
+    "(VFR, MVFR, IFR, LIFR or null), Text (the body of the report in French:\n"
+    "wind, visibility, runway ranges, weather, clouds, temperatures, pressure)\n"
+    "and Trend (in French, or empty).\n"
     "\n"
     "Reports are read from the arguments or, when there are none, from standard\n"
     "input, one per line (LF or CR LF line ends; empty lines are skipped).\n"
@@ -39,9 +43,12 @@ constexpr char Usage[] =
     "With --taf, forecasts (TAF) are read instead, one per line or as a station\n"
     "file's body (a date line, then the forecast, its continuation lines\n"
     "indented), and each gives one JSON object: Station, Issued, ValidFrom,\n"
-    "ValidTo (UTC, ISO 8601), Amended, Corrected, Nil, Cancelled, Temperatures,\n"
-    "and Periods, each with Kind, From, To, Text (French), VisibilityMetres,\n"
-    "CeilingFeet, ColourState and FlightCategory.\n"
+    "ValidTo (UTC, ISO 8601), Amended, Corrected, Nil, Cancelled, Unreadable\n"
+    "(why the forecast cannot be read, in French, or null), Temperatures,\n"
+    "Periods, each with Kind, From, To, Text (French), VisibilityMetres,\n"
+    "CeilingFeet, ColourState and FlightCategory, and Hours: each hour of the\n"
+    "validity with From, ColourState and FlightCategory, the worst of the hour,\n"
+    "as the board's forecast line draws it.\n"
     "\n"
     "Options:\n"
     "  --date YYYY-MM-DD  the day the reports were fetched, in UTC; it supplies\n"
@@ -116,7 +123,7 @@ void appendJsonString(std::string &out, QStringView text)
     out += '"';
 }
 
-void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &f)
+void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &f, const QString &reading)
 {
     bool first = true;
     const auto name = [&out, &first](const char *field) {
@@ -166,6 +173,7 @@ void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &
     optionalNumber("CeilingFeet", f.ceilingFeet);
     optionalText("ColourState", colourStateName(f.colourState));
     optionalText("FlightCategory", flightCategoryName(f.flightCategory));
+    text("Text", reading);
     text("Trend", f.trend);
     out += "}\n";
 }
@@ -205,6 +213,7 @@ void appendTafJson(std::string &out, const TafForecast &f)
     flag("Corrected", f.corrected);
     flag("Nil", f.nil);
     flag("Cancelled", f.cancelled);
+    text("Unreadable", f.unreadable.isEmpty() ? QString() : f.unreadable);
     out += ",\"Temperatures\":[";
     for (qsizetype i = 0; i < f.temperatures.size(); ++i) {
         if (i)
@@ -234,6 +243,19 @@ void appendTafJson(std::string &out, const TafForecast &f)
         number("CeilingFeet", p.ceilingFeet);
         const QString state = colourStateName(p.colourState);
         const QString category = flightCategoryName(p.flightCategory);
+        text("ColourState", state.isEmpty() ? QString() : state);
+        text("FlightCategory", category.isEmpty() ? QString() : category);
+        out += '}';
+    }
+    out += "],\"Hours\":[";
+    const QList<TafHour> hours = tafHours(f, f.validFromUtc, tafValidityHours(f));
+    for (qsizetype i = 0; i < hours.size(); ++i) {
+        const TafHour &h = hours[i];
+        const QString state = colourStateName(h.colourState);
+        const QString category = flightCategoryName(h.flightCategory);
+        if (i)
+            out += ',';
+        text("From", isoText(h.fromUtc), true);
         text("ColourState", state.isEmpty() ? QString() : state);
         text("FlightCategory", category.isEmpty() ? QString() : category);
         out += '}';
@@ -269,7 +291,9 @@ void decodeLine(QByteArrayView line, QDate date, Output &output)
     if (line.isEmpty())
         return;
     const QString text = textOf(line);
-    appendJson(output.buffer(), DecodeMetar(text, date), observationFacts(text));
+    // One cut into typed groups for the record, the facts and the French.
+    const MetarGroups groups(text);
+    appendJson(output.buffer(), DecodeMetar(groups, date), observationFacts(groups), FrenchReading::bodyText(groups));
     output.maybeFlush();
 }
 
