@@ -58,6 +58,9 @@ const QColor LightOn(255, 0, 0);
 // The panels keep their last lines only, so weeks of hourly reports stay light.
 constexpr int PanelLineLimit = 10000;
 
+// Rows kept for another copy's lock are tried again this often.
+constexpr int StoreRetryMs = 5000;
+
 // The start-up bulletin is written at the latest this long after the window
 // is shown, painted or not.
 constexpr int StartupBulletinLatestMs = 1000;
@@ -225,6 +228,12 @@ void FormDizovUrevi01::buildControls()
         " padding: 0px 2px; background-color: palette(window); }");
     for (QGroupBox *frame : {Frame1, frame2, Frame3})
         frame->setStyleSheet(frameLook);
+
+    // Rows that wait for another copy's lock are tried again every few seconds.
+    m_storeRetry = new QTimer(this);
+    m_storeRetry->setObjectName(u"storeRetry"_s);
+    m_storeRetry->setInterval(StoreRetryMs);
+    connect(m_storeRetry, &QTimer::timeout, this, &FormDizovUrevi01::retryStore);
 
     m_notice = new NoticeBar(client);
     connect(m_notice, &NoticeBar::changed, this, &FormDizovUrevi01::applyHeight);
@@ -401,7 +410,7 @@ void FormDizovUrevi01::openStore()
 {
     if (m_store || m_options.storeFolder.isEmpty())
         return;
-    m_store = std::make_unique<ObservationStore>(m_options.storeFolder);
+    m_store = std::make_unique<ObservationStore>(m_options.storeFolder, m_options.fetch.clockUtc);
     QString message;
     const bool opened = m_store->open(&message);
     if (!message.isEmpty()) {
@@ -424,22 +433,62 @@ void FormDizovUrevi01::openStore()
 void FormDizovUrevi01::keepObservation(int station, const StationObservation &o)
 {
     openStore();  // a fetch before the first paint still keeps its report
-    if (!observationStore())
+    if (!observationStore() && !(m_store && m_store->pendingCount()))
         return;
     const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
     QString error;
-    if (m_store->store(StoredObservation{stationCode(station), observed, o.fetchedUtc, o.reportLine}, &error)) {
+    const bool written =
+        m_store->store(StoredObservation{stationCode(station), observed, o.fetchedUtc, o.reportLine}, &error);
+    showStoreOutcome(written, error);
+}
+
+void FormDizovUrevi01::retryStore()
+{
+    QString error;
+    showStoreOutcome(m_store->retryPending(&error), error);
+}
+
+void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
+{
+    // What happened to the file on the way (removed, replaced, moved aside)
+    // is said even when the row went in.
+    const QString notice = m_store->takeNotice();
+    if (!notice.isEmpty()) {
+        m_notice->setNotice(StoreNotice, notice);
+        qWarning().noquote() << notice;
+    }
+    const qsizetype pending = m_store->pendingCount();
+    if (pending > 0) {
+        if (!m_storeRetry->isActive())
+            m_storeRetry->start();
+    } else {
+        m_storeRetry->stop();
+    }
+    if (written) {
         // A write that works again clears its own sign, not the one that
         // says a broken history was moved aside.
-        if (m_storeWriteFailed)
+        if (m_storeWriteFailed && notice.isEmpty())
             m_notice->clearNotice(StoreNotice);
         m_storeWriteFailed = false;
+        m_storeSign.clear();
         return;
     }
+    // Another copy holding the lock a moment is no news: the rows wait in
+    // memory, and only a wait of a minute gets its sign.
+    if (pending > 0 && m_store->isOpen()
+        && m_store->pendingForSecs() < ObservationStore::PendingSignAfterSecs)
+        return;
     m_storeWriteFailed = true;
-    const QString text = u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
-    m_notice->setNotice(StoreNotice, text);
-    qWarning().noquote() << text;
+    const QString text = pending > 0
+        ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
+              .arg(m_store->path(), error)
+              .arg(pending)
+        : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
+    if (m_storeSign != text) {
+        m_storeSign = text;
+        m_notice->setNotice(StoreNotice, text);
+        qWarning().noquote() << text;
+    }
 }
 
 void FormDizovUrevi01::showTrayState()

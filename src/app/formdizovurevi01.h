@@ -39,6 +39,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSystemTrayIcon;
+class QTimer;
 class StationBoard;
 struct MetarReport;
 
@@ -116,6 +117,8 @@ private:
     void showTrayState();
     void openStore();
     void keepObservation(int station, const StationObservation &observation);
+    void retryStore();
+    void showStoreOutcome(bool written, const QString &error);
 
     WindowOptions m_options;
     int m_dpi = 96;
@@ -151,5 +154,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;
+    QTimer *m_storeRetry = nullptr;
+    QString m_storeSign;
     NoticeBar *m_notice = nullptr;
 };

@@ -8,53 +8,203 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QVariant>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString FileName = u"observations.sqlite"_s;
+// Beside the file: "running" while a copy of the program has it open,
+// "stopped" once the last one closed it.
+const QString SessionSuffix = u".running"_s;
 
 // SQLite's primary result codes, as the driver reports them.
-constexpr int SqliteCorrupt = 11;
-constexpr int SqliteNotADatabase = 26;
+constexpr int SqlitePerm = 3;
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
+constexpr int SqliteNoMem = 7;
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteIoErr = 10;
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteFull = 13;
+constexpr int SqliteCantOpen = 14;
+constexpr int SqliteAuth = 23;
+constexpr int SqliteNotADatabase = 26;
 
 int primaryCode(const QSqlError &error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xFF) : -1;
+    if (ok)
+        return code & 0xFF;
+    // The driver's own transaction calls keep SQLite's words and drop its code.
+    static const std::pair<const char *, int> words[] = {
+        {"database is locked", SqliteBusy},           {"database table is locked", SqliteLocked},
+        {"disk I/O error", SqliteIoErr},              {"database or disk is full", SqliteFull},
+        {"file is not a database", SqliteNotADatabase}, {"database disk image is malformed", SqliteCorrupt},
+        {"attempt to write a readonly database", SqliteReadOnly}, {"unable to open database file", SqliteCantOpen},
+    };
+    const QString text = error.databaseText();
+    for (const auto &[english, value] : words) {
+        if (text.startsWith(QLatin1StringView(english)))
+            return value;
+    }
+    return -1;
 }
 
-bool isBroken(const QSqlError &error)
+bool isBrokenCode(int code)
 {
-    const int code = primaryCode(error);
     return code == SqliteCorrupt || code == SqliteNotADatabase;
 }
 
-bool isBusy(const QSqlError &error)
+bool isBusyCode(int code)
 {
-    const int code = primaryCode(error);
     return code == SqliteBusy || code == SqliteLocked;
 }
 
-QString why(const QSqlError &error)
+// A write refused by the system: SQLite says "disk I/O error" for a file
+// past the process's size limit (EFBIG) as for a failing disk, so the limit
+// and the free space are looked at to name the cause.
+QString writeRefusedCause(const QString &folder)
 {
-    if (isBusy(error))
-        return u"fichier verrouillé par un autre programme"_s;
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return fileErrorText(EFBIG);
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024)
+        return fileErrorText(ENOSPC);
+    return fileErrorText(EIO);
 }
 
 } // namespace
 
-ObservationStore::ObservationStore(const QString &folder)
+QString ObservationStore::databaseErrorText(const QSqlError &error, const QString &folder)
+{
+    switch (primaryCode(error)) {
+    case SqliteBusy:
+    case SqliteLocked:
+        return u"fichier verrouillé par un autre programme"_s;
+    case SqliteFull:
+        return fileErrorText(ENOSPC);
+    case SqliteIoErr:
+        return writeRefusedCause(folder);
+    case SqlitePerm:
+    case SqliteAuth:
+        return fileErrorText(EACCES);
+    case SqliteReadOnly:
+        return u"écriture refusée : fichier ou dossier en lecture seule"_s;
+    case SqliteCantOpen:
+        return ::access(QFile::encodeName(folder).constData(), W_OK) != 0
+            ? u"ouverture impossible : pas la permission d'écrire dans le dossier"_s
+            : u"ouverture du fichier refusée par le système"_s;
+    case SqliteNotADatabase:
+        return u"pas une base de données"_s;
+    case SqliteCorrupt:
+        return u"fichier abîmé"_s;
+    case SqliteNoMem:
+        return u"mémoire insuffisante"_s;
+    case -1:
+        return u"erreur inattendue de la base de données"_s;
+    default:
+        return u"erreur de la base de données n° %1"_s.arg(primaryCode(error));
+    }
+}
+
+namespace {
+
+QString why(const QSqlError &error, const QString &folder)
+{
+    return ObservationStore::databaseErrorText(error, folder);
+}
+
+// Why a path cannot hold the history; empty when it can (a regular file, a
+// link to one, or nothing yet). A link to /dev/null would take every write
+// and leave a "/dev/null-journal" beside the device.
+QString unusablePath(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st{};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return fileErrorText(errno);
+        struct stat link{};
+        if (::lstat(name.constData(), &link) == 0)
+            return u"lien vers un fichier absent"_s;
+        return QString();
+    }
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return u"c'est un dossier, pas un fichier"_s;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return u"c'est un périphérique, pas un fichier"_s;
+    if (S_ISFIFO(st.st_mode))
+        return u"c'est un tube, pas un fichier"_s;
+    if (S_ISSOCK(st.st_mode))
+        return u"c'est une prise réseau, pas un fichier"_s;
+    return u"ce n'est pas un fichier ordinaire"_s;
+}
+
+// Days since 1970-01-01 and back, on the proleptic Gregorian calendar
+// (H. Hinnant's civil-date algorithms): pure arithmetic, no time zone.
+void civilFromDays(qint64 days, qint64 *year, int *month, int *day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    *day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    *month = int(mp < 10 ? mp + 3 : mp - 9);
+    *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+} // namespace
+
+QString fileErrorText(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOSPC: return u"disque plein"_s;
+    case EFBIG: return u"disque plein : taille de fichier limitée par le système"_s;
+    case EDQUOT: return u"disque plein : quota dépassé"_s;
+    case EACCES:
+    case EPERM: return u"pas la permission"_s;
+    case EROFS: return u"disque en lecture seule"_s;
+    case ENOENT: return u"fichier ou dossier absent"_s;
+    case ENOTDIR: return u"un élément du chemin n'est pas un dossier"_s;
+    case EISDIR: return u"c'est un dossier, pas un fichier"_s;
+    case ENAMETOOLONG: return u"nom trop long"_s;
+    case ELOOP: return u"trop de liens symboliques"_s;
+    case EMFILE:
+    case ENFILE: return u"trop de fichiers ouverts"_s;
+    case EBUSY:
+    case ETXTBSY: return u"fichier occupé"_s;
+    case EIO: return u"erreur d'entrée-sortie du disque"_s;
+    default: return u"erreur système n° %1"_s.arg(errnoValue);
+    }
+}
+
+ObservationStore::ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc)
     : m_folder(folder)
+    , m_clockUtc(clockUtc ? std::move(clockUtc) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     static std::atomic<int> counter{0};
     m_connection = u"cirrolink-store-%1"_s.arg(++counter);
@@ -63,6 +213,7 @@ ObservationStore::ObservationStore(const QString &folder)
 ObservationStore::~ObservationStore()
 {
     close();
+    endSession();
 }
 
 QString ObservationStore::defaultFolder()
@@ -77,14 +228,56 @@ QString ObservationStore::path() const
 
 QString ObservationStore::timeText(const QDateTime &utc)
 {
-    return utc.toUTC().toString(u"yyyy-MM-ddTHH:mm"_s) + u'Z';
+    if (!utc.isValid())
+        return QString();
+    // A UTC date-time gives its milliseconds without a zone: the rest is arithmetic.
+    const qint64 minutes = floorDiv(utc.toMSecsSinceEpoch(), 60 * 1000);
+    const qint64 days = floorDiv(minutes, 24 * 60);
+    const int minuteOfDay = int(minutes - days * 24 * 60);
+    qint64 year = 0;
+    int month = 0, day = 0;
+    civilFromDays(days, &year, &month, &day);
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02dZ", static_cast<long long>(year), month,
+                                day, minuteOfDay / 60, minuteOfDay % 60);
+    return QString::fromLatin1(text, n);
 }
 
-QDateTime ObservationStore::timeFrom(const QString &text)
+QDateTime ObservationStore::timeFrom(QStringView text)
 {
-    QDateTime t = QDateTime::fromString(text, u"yyyy-MM-ddTHH:mm'Z'"_s);
-    t.setTimeSpec(Qt::UTC);
-    return t;
+    // "2026-12-12T11:00Z", exactly; anything else is no time.
+    if (text.size() != 17 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u'Z')
+        return {};
+    const auto number = [text](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return {};
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return {};
+    return QDateTime(date, QTime(hour, minute), Qt::UTC);
+}
+
+QString ObservationStore::keptText(const QString &text)
+{
+    QString kept = text;
+    for (QChar &c : kept) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    return kept.trimmed();
 }
 
 void ObservationStore::close()
@@ -99,12 +292,63 @@ void ObservationStore::close()
     m_open = false;
 }
 
+// Whether the run before this one stopped without closing the store: the
+// session file still says "running" and no other copy holds it.
+bool ObservationStore::beginSession()
+{
+    if (m_sessionFd >= 0)
+        return false;
+    const QByteArray name = QFile::encodeName(path() + SessionSuffix);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool unclean = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        char said[16] = {};
+        unclean = ::pread(fd, said, sizeof said - 1, 0) >= 7 && std::strncmp(said, "running", 7) == 0;
+        if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, "running\n", 8, 0) != 8)
+            unclean = false;
+    }
+    // Another copy that holds it stopped nothing: the file is in use.
+    ::flock(fd, LOCK_SH);
+    m_sessionFd = fd;
+    return unclean;
+}
+
+void ObservationStore::endSession()
+{
+    if (m_sessionFd < 0)
+        return;
+    // The last copy to close says so; another still running keeps "running".
+    if (::flock(m_sessionFd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(m_sessionFd, 0) == 0)
+        (void)!::pwrite(m_sessionFd, "stopped\n", 8, 0);
+    ::close(m_sessionFd);
+    m_sessionFd = -1;
+}
+
 bool ObservationStore::open(QString *message)
 {
     close();
     m_brokenPath.clear();
+    m_checkedAtOpen = false;
     if (!QDir().mkpath(m_folder)) {
         *message = u"Historique indisponible : dossier %1 impossible à créer"_s.arg(m_folder);
+        return false;
+    }
+    if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
+        return false;
+    }
+    m_checkedAtOpen = beginSession();
+    return openFile(message);
+}
+
+// Opens the file at the path as it is now; a broken one, or one of another
+// layout, is moved aside once and a new one made.
+bool ObservationStore::openFile(QString *message)
+{
+    if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
         return false;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -112,81 +356,109 @@ bool ObservationStore::open(QString *message)
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
             db.setDatabaseName(path());
             db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyWaitMs));
+            m_busyWaitMs = BusyWaitMs;
             if (!db.open()) {
-                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), why(db.lastError()));
+                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), why(db.lastError(), m_folder));
                 close();
                 return false;
             }
         }
         QString problem;
-        if (prepare(&problem)) {
+        const Prepared prepared = prepare(m_checkedAtOpen && attempt == 0, &problem);
+        if (prepared == Prepared::Ready) {
+            struct stat st{};
+            if (::stat(QFile::encodeName(path()).constData(), &st) != 0) {
+                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), fileErrorText(errno));
+                close();
+                return false;
+            }
+            m_device = quint64(st.st_dev);
+            m_inode = quint64(st.st_ino);
             m_open = true;
-            if (!m_brokenPath.isEmpty())
-                *message = u"Historique abîmé mis de côté sous %1 ; un nouvel historique est commencé"_s.arg(m_brokenPath);
             return true;
         }
-        if (problem != u"broken" || attempt > 0) {
-            *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), problem == u"broken" ? u"fichier abîmé"_s : problem);
-            close();
+        close();
+        if (prepared == Prepared::Failed || attempt > 0) {
+            *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), problem);
             return false;
         }
-        close();
-        if (!moveAside(message))
+        if (!moveAside(prepared == Prepared::OtherLayout ? u"layout"_s : problem, message))
             return false;
     }
     return false;
 }
 
-// Checks the file and makes its table; "broken" in `problem` when the file
-// must be moved aside.
-bool ObservationStore::prepare(QString *problem)
+// Makes the file's table when it is new. Reads the first page only, and the
+// whole file when `fullCheck`.
+ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *problem)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (!q.exec(u"PRAGMA quick_check"_s)) {
-        *problem = isBroken(q.lastError()) ? u"broken"_s : why(q.lastError());
-        return false;
+    const auto failed = [&](const QSqlError &error) {
+        *problem = why(error, m_folder);
+        return isBrokenCode(primaryCode(error)) ? Prepared::Broken : Prepared::Failed;
+    };
+    if (fullCheck) {
+        if (!q.exec(u"PRAGMA quick_check"_s))
+            return failed(q.lastError());
+        if (!q.next() || q.value(0).toString() != u"ok") {
+            *problem = u"pages abîmées"_s;
+            return Prepared::Broken;
+        }
+        q.finish();
     }
-    if (!q.next() || q.value(0).toString() != u"ok") {
-        *problem = u"broken"_s;
-        return false;
-    }
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s))
+        return failed(q.lastError());
     q.finish();
-    if (!q.exec(u"PRAGMA journal_mode=WAL"_s)) {
-        *problem = why(q.lastError());
-        return false;
-    }
-    q.finish();
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
-        *problem = why(q.lastError());
-        return false;
-    }
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+        return failed(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
     if (version > SchemaVersion) {
         *problem = u"fait par une version plus récente du programme"_s;
-        return false;
+        return Prepared::Failed;
     }
-    if (version == SchemaVersion)
-        return true;
+    // The tables it holds: ours alone, with our columns, or none at all.
+    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s))
+        return failed(q.lastError());
+    QStringList tables;
+    while (q.next())
+        tables.append(q.value(0).toString());
+    q.finish();
+    if (!tables.isEmpty()) {
+        if (tables != QStringList{u"observation"_s})
+            return Prepared::OtherLayout;
+        if (!q.exec(u"PRAGMA table_info(observation)"_s))
+            return failed(q.lastError());
+        // (name, place in the primary key) of each column, in order.
+        QStringList columns;
+        while (q.next())
+            columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+        q.finish();
+        if (columns != QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
+            return Prepared::OtherLayout;
+        if (version == SchemaVersion)
+            return Prepared::Ready;
+    } else if (version == SchemaVersion) {
+        return Prepared::OtherLayout;  // said to be ours, and no table
+    }
     // A new file: its table and its version in one transaction.
-    if (!db.transaction()) {
-        *problem = why(db.lastError());
-        return false;
-    }
+    if (!db.transaction())
+        return failed(db.lastError());
     const bool made = q.exec(u"CREATE TABLE IF NOT EXISTS observation("
                              u"station TEXT NOT NULL, observed_utc TEXT NOT NULL, fetched_utc TEXT NOT NULL,"
                              u" report TEXT NOT NULL, PRIMARY KEY (station, observed_utc))"_s)
         && q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion));
     if (!made || !db.commit()) {
-        *problem = why(made ? db.lastError() : q.lastError());
+        const Prepared result = failed(made ? db.lastError() : q.lastError());
+        q.finish();
         db.rollback();
-        return false;
+        return result;
     }
-    return true;
+    return Prepared::Ready;
 }
 
-bool ObservationStore::moveAside(QString *message)
+bool ObservationStore::moveAside(const QString &why, QString *message)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
     m_brokenPath = path() + u".broken-"_s + stamp;
@@ -201,40 +473,180 @@ bool ObservationStore::moveAside(QString *message)
         if (QFile::exists(side))
             QFile::rename(side, m_brokenPath + QLatin1StringView(suffix));
     }
+    *message = why == u"layout"
+        ? u"Historique d'une autre forme (table observation différente) mis de côté sous %1 ;"
+          u" un nouvel historique est commencé"_s.arg(m_brokenPath)
+        : u"Historique abîmé mis de côté sous %1 (%2) ; un nouvel historique est commencé"_s.arg(m_brokenPath, why);
     return true;
 }
 
-bool ObservationStore::store(const StoredObservation &o, QString *error)
+bool ObservationStore::check(QString *message)
 {
     if (!m_open) {
-        *error = u"historique fermé"_s;
+        *message = u"Historique fermé : rien à vérifier"_s;
         return false;
     }
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery q(db);
+        if (q.exec(u"PRAGMA quick_check"_s)) {
+            if (q.next() && q.value(0).toString() == u"ok") {
+                *message = u"Historique vérifié : aucun défaut"_s;
+                return true;
+            }
+            problem = u"pages abîmées"_s;
+        } else if (isBrokenCode(primaryCode(q.lastError()))) {
+            problem = why(q.lastError(), m_folder);
+        } else {
+            *message = u"Historique non vérifié : %1"_s.arg(why(q.lastError(), m_folder));
+            return false;
+        }
+    }
+    close();
+    if (moveAside(problem, message)) {
+        QString opened;
+        if (!openFile(&opened))
+            *message += u" ; "_s + opened;
+    }
+    return false;
+}
+
+QString ObservationStore::takeNotice()
+{
+    return std::exchange(m_notice, QString());
+}
+
+qint64 ObservationStore::pendingForSecs() const
+{
+    return m_pending.isEmpty() ? 0 : qMax<qint64>(0, m_pendingSince.secsTo(m_clockUtc()));
+}
+
+// SQLite keeps writing into a file that was removed or replaced while it is
+// open: every later row would be lost with it. The path is looked at again.
+bool ObservationStore::sameFileStillThere(QString *error)
+{
+    struct stat st{};
+    const QByteArray name = QFile::encodeName(path());
+    QString what;
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            *error = fileErrorText(errno);
+            return false;
+        }
+        what = u"Historique %1 supprimé pendant la marche : un nouvel historique y est commencé"_s.arg(path());
+    } else if (quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode) {
+        what = u"Historique %1 remplacé pendant la marche : le fichier mis à sa place est repris"_s.arg(path());
+    } else {
+        return true;
+    }
+    // The journal beside the path is the old file's: emptied into it first,
+    // or the file opened next would take the old file's pages for its own.
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    }
+    close();
+    QString opened;
+    const bool ok = openFile(&opened);
+    m_notice = opened.isEmpty() ? what : what + u" ; "_s + opened;
+    if (!ok) {
+        *error = opened;
+        return false;
+    }
+    return true;
+}
+
+bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QString *error, int *code)
+{
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) {
-        *error = why(db.lastError());
-        return false;
-    }
     QSqlQuery q(db);
+    const auto fail = [&](const QSqlError &e) {
+        *code = primaryCode(e);
+        *error = why(e, m_folder);
+        return false;
+    };
+    if (busyWaitMs != m_busyWaitMs) {
+        if (!q.exec(u"PRAGMA busy_timeout = %1"_s.arg(busyWaitMs)))
+            return fail(q.lastError());
+        q.finish();
+        m_busyWaitMs = busyWaitMs;
+    }
+    // BEGIN and COMMIT as statements: the driver's own calls drop SQLite's error code.
+    if (!q.exec(u"BEGIN"_s))
+        return fail(q.lastError());
     q.prepare(u"INSERT OR IGNORE INTO observation(station, observed_utc, fetched_utc, report)"
               u" VALUES (?, ?, ?, ?)"_s);
     q.addBindValue(o.station);
     q.addBindValue(timeText(o.observedUtc));
     q.addBindValue(timeText(o.fetchedUtc));
     q.addBindValue(o.report);
-    if (!q.exec()) {
-        *error = why(q.lastError());
+    if (!q.exec() || !q.exec(u"COMMIT"_s)) {
+        fail(q.lastError());
         q.finish();
-        db.rollback();
-        return false;
-    }
-    q.finish();
-    if (!db.commit()) {
-        *error = why(db.lastError());
-        db.rollback();
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
         return false;
     }
     return true;
+}
+
+bool ObservationStore::writePending(int busyWaitMs, QString *error)
+{
+    bool movedAside = false;
+    while (!m_pending.isEmpty()) {
+        // Gone and not to be made again: the rows wait in memory.
+        if (!m_open && !openFile(error))
+            return false;
+        if (!sameFileStillThere(error))
+            return false;
+        int code = 0;
+        if (writeOne(m_pending.first(), busyWaitMs, error, &code)) {
+            m_pending.removeFirst();
+            m_pendingSince = m_clockUtc();
+            continue;
+        }
+        if (isBusyCode(code))
+            return false;  // kept for retryPending()
+        if (isBrokenCode(code) && !movedAside) {
+            // Damaged pages met on the way: the file goes aside, the row to a new one.
+            movedAside = true;
+            close();
+            QString moved;
+            if (moveAside(*error, &moved)) {
+                QString opened;
+                if (openFile(&opened)) {
+                    m_notice = moved;
+                    continue;
+                }
+                moved += u" ; "_s + opened;
+            }
+            m_notice = moved;
+            *error = moved;
+            return false;
+        }
+        // Any other refusal (a full disk) loses this row alone, with its sign.
+        m_pending.removeFirst();
+        return false;
+    }
+    return true;
+}
+
+bool ObservationStore::store(const StoredObservation &o, QString *error)
+{
+    if (!m_open && m_pending.isEmpty()) {
+        *error = u"historique fermé"_s;
+        return false;
+    }
+    const bool waiting = !m_pending.isEmpty();
+    m_pending.append(StoredObservation{keptText(o.station), o.observedUtc, o.fetchedUtc, keptText(o.report)});
+    if (!waiting)
+        m_pendingSince = m_clockUtc();
+    return writePending(waiting ? RetryBusyWaitMs : BusyWaitMs, error);
+}
+
+bool ObservationStore::retryPending(QString *error)
+{
+    return writePending(RetryBusyWaitMs, error);
 }
 
 namespace {
@@ -247,6 +659,7 @@ QList<StoredObservation> select(const QString &connection, const QString &where,
     if (!db.isOpen())
         return out;
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     q.prepare(u"SELECT station, observed_utc, fetched_utc, report FROM observation WHERE "_s + where + u' ' + tail);
     for (const QVariant &v : values)
         q.addBindValue(v);
@@ -283,44 +696,92 @@ QList<StoredObservation> ObservationStore::all(const QString &station) const
 
 namespace {
 
-void appendCsvField(QByteArray &out, const QString &field)
+// A field quoted when it holds the separator, a quote or a line break.
+void appendCsvField(QByteArray &out, QStringView field)
 {
-    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-        || field.contains(u'\r');
+    bool quote = false;
+    bool ascii = true;
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        quote = quote || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+        ascii = ascii && u < 0x80;
+    }
     if (!quote) {
-        out += field.toUtf8();
+        // A report is ASCII: its bytes are its UTF-8, with no conversion made.
+        if (ascii) {
+            const qsizetype at = out.size();
+            out.resize(at + field.size());
+            char *to = out.data() + at;
+            for (const QChar c : field)
+                *to++ = char(c.unicode());
+        } else {
+            out += field.toUtf8();
+        }
         return;
     }
-    QString escaped = field;
-    escaped.replace(u'"', u"\"\""_s);
-    out += '"' + escaped.toUtf8() + '"';
+    out += '"';
+    for (qsizetype from = 0; from <= field.size();) {
+        const qsizetype at = field.indexOf(u'"', from);
+        const qsizetype end = at < 0 ? field.size() : at;
+        out += field.sliced(from, end - from).toUtf8();
+        if (at < 0)
+            break;
+        out += "\"\"";
+        from = at + 1;
+    }
+    out += '"';
+}
+
+void appendNumber(QByteArray &out, const std::optional<int> &value)
+{
+    if (value)
+        out += QByteArray::number(*value);
 }
 
 } // namespace
 
+QByteArray observationsCsvHeader()
+{
+    return "station,observed_utc,fetched_utc,report,VisibilityMetres,CloudBaseFeet,CeilingFeet,"
+           "ColourState,FlightCategory,Trend\r\n";
+}
+
+void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
+                             QStringView report)
+{
+    const ObservationFacts f = observationFacts(report);
+    appendCsvField(out, station);
+    out += ',';
+    appendCsvField(out, observedUtc);
+    out += ',';
+    appendCsvField(out, fetchedUtc);
+    out += ',';
+    appendCsvField(out, report);
+    out += ',';
+    appendNumber(out, f.visibilityMetres);
+    out += ',';
+    appendNumber(out, f.cloudBaseFeet);
+    out += ',';
+    appendNumber(out, f.ceilingFeet);
+    out += ',';
+    appendCsvField(out, colourStateName(f.colourState));
+    out += ',';
+    appendCsvField(out, flightCategoryName(f.flightCategory));
+    out += ',';
+    appendCsvField(out, f.trend);
+    out += "\r\n";
+}
+
+void appendObservationCsvRow(QByteArray &out, const StoredObservation &o)
+{
+    appendObservationCsvRow(out, o.station, ObservationStore::timeText(o.observedUtc),
+                            ObservationStore::timeText(o.fetchedUtc), o.report);
+}
+
 QByteArray observationsCsv(const QList<StoredObservation> &observations)
 {
-    QByteArray out = "station,observed_utc,fetched_utc,report,VisibilityMetres,CloudBaseFeet,CeilingFeet,"
-                     "ColourState,FlightCategory,Trend\r\n";
-    const auto number = [](const std::optional<int> &v) { return v ? QString::number(*v) : QString(); };
-    for (const StoredObservation &o : observations) {
-        const ObservationFacts f = observationFacts(o.report);
-        const QStringList fields = {o.station,
-                                    ObservationStore::timeText(o.observedUtc),
-                                    ObservationStore::timeText(o.fetchedUtc),
-                                    o.report,
-                                    number(f.visibilityMetres),
-                                    number(f.cloudBaseFeet),
-                                    number(f.ceilingFeet),
-                                    colourStateName(f.colourState),
-                                    flightCategoryName(f.flightCategory),
-                                    f.trend};
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i)
-                out += ',';
-            appendCsvField(out, fields[i]);
-        }
-        out += "\r\n";
-    }
+    QByteArray out = observationsCsvHeader();
+    for (const StoredObservation &o : observations)
+        appendObservationCsvRow(out, o);
     return out;
 }

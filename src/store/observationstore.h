@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+class QSqlError;
+
+#include <functional>
 #include <optional>
 
 // One observation as kept: the report line as received, the moment its file
@@ -22,16 +26,31 @@ struct StoredObservation
 // read with the sqlite3 shell:
 //   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ".
 // One transaction per answer, WAL journal, a 2 s wait for another program's
-// lock: two running copies share the file. A file that is not a database, or
-// fails its quick check, is moved aside and a new one made.
+// lock: two running copies share the file.
+//
+// Opening reads no more than the file's first page, whatever its size: the
+// whole file is read (PRAGMA quick_check) only after a run that did not stop
+// cleanly, or when check() is asked for. A file that is not a database, fails
+// that check, holds a table of another layout or turns out damaged when a
+// write meets it is moved aside and a new one made. Before each write the
+// file at the path must still be the one opened (device and inode): removed
+// or replaced under the program, it is opened again and the write goes there.
+// A write that cannot take another program's lock is kept in memory and
+// tried again, in order, by retryPending().
 class ObservationStore
 {
 public:
     static constexpr int SchemaVersion = 1;
     static constexpr int BusyWaitMs = 2000;
+    // While rows wait for the lock, later tries wait this long only, so the
+    // window is never held for long.
+    static constexpr int RetryBusyWaitMs = 100;
+    // Rows kept for the lock this long deserve a sign.
+    static constexpr int PendingSignAfterSecs = 60;
 
     // The store lives in `folder` (made on first use); nothing is opened yet.
-    explicit ObservationStore(const QString &folder);
+    // `clockUtc` tells how long rows have waited for the lock.
+    explicit ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc = {});
     ~ObservationStore();
     ObservationStore(const ObservationStore &) = delete;
     ObservationStore &operator=(const ObservationStore &) = delete;
@@ -48,10 +67,28 @@ public:
     bool isOpen() const { return m_open; }
     // Where a broken file was moved, when one was.
     QString brokenPath() const { return m_brokenPath; }
+    // Whether the last open() read the whole file: the run before it did not stop cleanly.
+    bool checkedAtOpen() const { return m_checkedAtOpen; }
 
-    // Keeps one answer's report; the same report again is no new row. False
-    // (with `error` in French) when it could not be written.
+    // Reads the whole file (on demand from the board). True when it is sound;
+    // a damaged one is moved aside and a new one begun. `message` says what
+    // was found, in French, either way.
+    bool check(QString *message);
+
+    // Keeps one answer's report; the same report again is no new row. Rows
+    // that waited for the lock go first. False (with `error` in French) when
+    // it could not be written now; a row refused for the lock is kept in
+    // memory (pendingCount()) for retryPending(), any other is lost.
     bool store(const StoredObservation &observation, QString *error);
+    // Tries the rows kept for the lock again, in order. True when none is left.
+    bool retryPending(QString *error);
+    qsizetype pendingCount() const { return m_pending.size(); }
+    // How long the oldest kept row has waited, by the clock; 0 when none waits.
+    qint64 pendingForSecs() const;
+
+    // What happened to the file on the way since the last call (removed or
+    // replaced and opened again, moved aside), in French; empty when nothing.
+    QString takeNotice();
 
     // The station's latest kept observation.
     std::optional<StoredObservation> latest(const QString &station) const;
@@ -60,20 +97,55 @@ public:
     // Every observation of the station, oldest first.
     QList<StoredObservation> all(const QString &station) const;
 
+    // "2026-12-12T11:00Z" and back, by hand: no time zone is looked at.
     static QString timeText(const QDateTime &utc);
-    static QDateTime timeFrom(const QString &text);
+    static QDateTime timeFrom(QStringView text);
+
+    // The cause of a database error in French (SQLite's English words never
+    // reach a sign); `folder` is where a full disk or a refusal is looked for.
+    static QString databaseErrorText(const QSqlError &error, const QString &folder);
+
+    // The text as kept: control characters (NUL, line breaks, escapes) become blanks.
+    static QString keptText(const QString &text);
 
 private:
-    bool prepare(QString *message);
-    bool moveAside(QString *message);
+    enum class Prepared { Ready, Broken, OtherLayout, Failed };
+    Prepared prepare(bool fullCheck, QString *problem);
+    bool openFile(QString *message);
+    bool moveAside(const QString &why, QString *message);
+    bool sameFileStillThere(QString *error);
+    bool writeOne(const StoredObservation &observation, int busyWaitMs, QString *error, int *code);
+    bool writePending(int busyWaitMs, QString *error);
     void close();
+    bool beginSession();
+    void endSession();
 
     QString m_folder;
     QString m_connection;
+    std::function<QDateTime()> m_clockUtc;
     bool m_open = false;
+    bool m_checkedAtOpen = false;
     QString m_brokenPath;
+    QString m_notice;
+    int m_busyWaitMs = BusyWaitMs;
+    // The file opened, by device and inode.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    // Held shared while the store is open; says whether the last run stopped cleanly.
+    int m_sessionFd = -1;
+    QList<StoredObservation> m_pending;
+    QDateTime m_pendingSince;
 };
 
 // The station's observations as CSV (UTF-8, comma-separated, one header row):
 // the kept columns, then the facts read off each report.
 QByteArray observationsCsv(const QList<StoredObservation> &observations);
+// The same, a row at a time, for a file written as it is read.
+QByteArray observationsCsvHeader();
+void appendObservationCsvRow(QByteArray &out, const StoredObservation &observation);
+// The same from the texts as kept, times as "2026-12-12T11:00Z".
+void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
+                             QStringView report);
+
+// Why a system call on a file failed, in French, from its errno.
+QString fileErrorText(int errnoValue);

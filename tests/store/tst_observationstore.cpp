@@ -12,6 +12,9 @@
 
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -42,6 +45,10 @@ QVariant scalar(const QString &path, const QString &sql)
 
 } // namespace
 
+// The faults a running store meets.
+enum class Fault { Removed, Replaced, LockedPastTheWait, OtherLayout, DevicePath, LinkToDevice, Directory, DiskFull };
+Q_DECLARE_METATYPE(Fault)
+
 class TestObservationStore : public QObject
 {
     Q_OBJECT
@@ -59,6 +66,15 @@ private slots:
     void lockedPastTheBusyWaitFails();
     void twoCopiesWriteAtTheSameTime();
     void csvHeaderAndRow();
+    void faultKeepsWhatItCan_data();
+    void faultKeepsWhatItCan();
+    void timesReadAndWrittenByHand_data();
+    void timesReadAndWrittenByHand();
+    void malformedTimesAreNoTime_data();
+    void malformedTimesAreNoTime();
+    void controlCharactersNeverReachTheFile();
+    void checkOnDemand();
+    void anotherRunningCopyIsNoUncleanStop();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -118,22 +134,44 @@ void TestObservationStore::anotherHourIsAnotherRow()
 
 void TestObservationStore::brokenFileIsMovedAside_data()
 {
+    // A damaged database is found where its pages are read: at the start
+    // after a run that did not stop cleanly (the whole file is read then),
+    // otherwise by the first write that meets them.
     QTest::addColumn<bool>("damageADatabase");
-    QTest::newRow("not a database") << false;
-    QTest::newRow("a database with damaged pages") << true;
+    QTest::addColumn<bool>("stoppedCleanly");
+    QTest::addColumn<bool>("foundAtOpen");
+    QTest::newRow("not a database") << false << true << true;
+    QTest::newRow("a database with damaged pages, after a run that did not stop") << true << false << true;
+    QTest::newRow("a database with damaged pages, after a clean stop") << true << true << false;
 }
 
 void TestObservationStore::brokenFileIsMovedAside()
 {
     QFETCH(bool, damageADatabase);
+    QFETCH(bool, stoppedCleanly);
+    QFETCH(bool, foundAtOpen);
     const QString path = m_dir->filePath(u"observations.sqlite"_s);
     if (damageADatabase) {
-        {
-            ObservationStore store(m_dir->path());
+        const auto fill = [this](ObservationStore *store) {
             QString message, error;
-            QVERIFY(store.open(&message));
-            for (int h = 0; h < 200; ++h)
-                QVERIFY(store.store(nancyAt(Eleven.addSecs(-3600 * h), QString(300, u'X')), &error));
+            bool ok = store->open(&message);
+            for (int h = 0; ok && h < 200; ++h)
+                ok = store->store(nancyAt(Eleven.addSecs(-3600 * h), QString(300, u'X')), &error);
+            return ok;
+        };
+        if (stoppedCleanly) {
+            ObservationStore store(m_dir->path());
+            QVERIFY(fill(&store));
+        } else {
+            // A run that ends without closing the store, as a killed program does.
+            const pid_t child = fork();
+            if (child == 0)
+                _exit(fill(new ObservationStore(m_dir->path())) ? 0 : 1);
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            // The rows of the run are in its journal still: into the file with them.
+            QCOMPARE(scalar(path, u"PRAGMA wal_checkpoint(TRUNCATE)"_s).toInt(), 0);
         }
         QByteArray bytes = TestSupport::readWholeFile(path);
         QVERIFY(bytes.size() > 8192);
@@ -148,10 +186,22 @@ void TestObservationStore::brokenFileIsMovedAside()
     ObservationStore store(m_dir->path());
     QString message, error;
     QVERIFY2(store.open(&message), qPrintable(message));
-    QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
-    QVERIFY2(message.contains(store.brokenPath()), qPrintable(message));
+    QCOMPARE(store.checkedAtOpen(), !stoppedCleanly);
+    if (foundAtOpen) {
+        QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
+        QVERIFY2(message.contains(store.brokenPath()), qPrintable(message));
+    } else {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(store.brokenPath().isEmpty());
+    }
+    // The first write after it is kept, in a new file, whenever the damage showed.
+    QVERIFY2(store.store(nancyAt(Eleven), &error), qPrintable(error));
+    if (!foundAtOpen) {
+        QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
+        const QString notice = store.takeNotice();
+        QVERIFY2(notice.startsWith(u"Historique abîmé mis de côté sous "_s + store.brokenPath()), qPrintable(notice));
+    }
     QCOMPARE(TestSupport::readWholeFile(store.brokenPath()), broken);
-    QVERIFY(store.store(nancyAt(Eleven), &error));
     QCOMPARE(store.all(u"LFSN"_s).size(), 1);
 }
 
@@ -272,6 +322,259 @@ void TestObservationStore::csvHeaderAndRow()
                         "LFSN,2026-12-12T11:00Z,2026-12-12T11:07Z,LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
                         "TEMPO 4000 -RA,10000,3500,3500,BLU,VFR,"
                         "\"temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\"\r\n"));
+}
+
+void TestObservationStore::faultKeepsWhatItCan_data()
+{
+    // What the file at the store's path holds in the end (the hours of its
+    // rows), and what the program says, in French, naming the cause. Every
+    // run writes 11:00, meets the fault, then writes 12:00 and 13:00.
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("keptHours");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("removed while running: a new file from then on")
+        << Fault::Removed << u"12,13"_s << u"supprimé pendant la marche : un nouvel historique y est commencé"_s;
+    QTest::newRow("replaced while running: the new file takes the rows")
+        << Fault::Replaced << u"05,12,13"_s << u"remplacé pendant la marche"_s;
+    QTest::newRow("locked past the wait: kept in memory, written once free")
+        << Fault::LockedPastTheWait << u"11,12,13"_s << u"fichier verrouillé par un autre programme"_s;
+    QTest::newRow("a table of another layout: moved aside, a new file")
+        << Fault::OtherLayout << u"11,12,13"_s << u"Historique d'une autre forme (table observation différente) mis de côté"_s;
+    QTest::newRow("a device: refused, nothing written beside it")
+        << Fault::DevicePath << QString() << u"c'est un périphérique, pas un fichier"_s;
+    QTest::newRow("a link to a device: refused likewise")
+        << Fault::LinkToDevice << QString() << u"c'est un périphérique, pas un fichier"_s;
+    QTest::newRow("a directory: refused")
+        << Fault::Directory << QString() << u"c'est un dossier, pas un fichier"_s;
+    QTest::newRow("disk full: that row lost, the next ones kept")
+        << Fault::DiskFull << u"11,13"_s << u"disque plein"_s;
+}
+
+void TestObservationStore::faultKeepsWhatItCan()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, keptHours);
+    QFETCH(QString, said);
+    const QString folder = m_dir->filePath(u"history"_s);
+    const QString path = folder + u"/observations.sqlite"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString elsewhere = m_dir->filePath(u"elsewhere"_s);
+    const auto fileWithFiveOClock = [&elsewhere] {
+        ObservationStore other(elsewhere);
+        QString message, error;
+        return other.open(&message) && other.store(nancyAt(Eleven.addSecs(-6 * 3600)), &error);
+    };
+    // Before the start.
+    switch (fault) {
+    case Fault::OtherLayout:
+        scalar(path, u"CREATE TABLE observation(station TEXT, at INTEGER, text TEXT)"_s);
+        break;
+    case Fault::DevicePath:
+        // A device node of its own: a link to /dev/null is the row below.
+        QVERIFY(QFile::link(u"/dev/zero"_s, m_dir->filePath(u"zero-link"_s)));
+        QVERIFY(QFile::link(QFileInfo(m_dir->filePath(u"zero-link"_s)).symLinkTarget(), path));
+        break;
+    case Fault::LinkToDevice:
+        QVERIFY(QFile::link(u"/dev/null"_s, path));
+        break;
+    case Fault::Directory:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    default:
+        break;
+    }
+
+    QDateTime now = Eleven.addSecs(7 * 60);
+    ObservationStore store(folder, [&now] { return now; });
+    QString message, error;
+    QStringList shown;
+    const bool opened = store.open(&message);
+    shown << message;
+    const auto keep = [&](int hour, const QString &report = u"LFSN AUTO 9999 08/03 Q1015"_s) {
+        QString error;
+        const bool ok = store.store(nancyAt(Eleven.addSecs(3600 * (hour - 11)), report), &error);
+        shown << error << store.takeNotice();
+        return ok;
+    };
+    if (fault == Fault::DevicePath || fault == Fault::LinkToDevice || fault == Fault::Directory) {
+        QVERIFY(!opened);
+        QVERIFY(!keep(11));
+        QVERIFY(!QFile::exists(u"/dev/null-journal"_s) && !QFile::exists(u"/dev/null-wal"_s));
+        QVERIFY(!QFile::exists(u"/dev/zero-journal"_s) && !QFile::exists(u"/dev/zero-wal"_s));
+    } else {
+        QVERIFY2(opened, qPrintable(message));
+        QVERIFY(keep(11));
+    }
+
+    // While running.
+    switch (fault) {
+    case Fault::Removed:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(keep(12));
+        QVERIFY(keep(13));
+        break;
+    case Fault::Replaced:
+        QVERIFY(fileWithFiveOClock());
+        QCOMPARE(::rename(QFile::encodeName(elsewhere + u"/observations.sqlite"_s).constData(),
+                          QFile::encodeName(path).constData()), 0);
+        QVERIFY(keep(12));
+        QVERIFY(keep(13));
+        break;
+    case Fault::LockedPastTheWait: {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(u"BEGIN EXCLUSIVE"_s));
+            QVERIFY(!keep(12));
+            QCOMPARE(store.pendingCount(), 1);
+            now = now.addSecs(3600);
+            QVERIFY(!keep(13));  // behind 12:00, in order
+            QCOMPARE(store.pendingCount(), 2);
+            now = now.addSecs(ObservationStore::PendingSignAfterSecs);
+            QVERIFY(store.pendingForSecs() >= ObservationStore::PendingSignAfterSecs);
+            QVERIFY(!store.retryPending(&error));
+            QVERIFY(q.exec(u"ROLLBACK"_s));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"other"_s);
+        QVERIFY2(store.retryPending(&error), qPrintable(error));
+        QCOMPARE(store.pendingCount(), 0);
+        QCOMPARE(store.pendingForSecs(), 0);
+        break;
+    }
+    case Fault::DiskFull: {
+        const qint64 used = QFileInfo(path + u"-wal"_s).size();
+        {
+            TestSupport::ScopedFileSizeLimit full{rlim_t(used)};
+            QVERIFY(!keep(12, QString(20000, u'Y')));
+        }
+        QCOMPARE(store.pendingCount(), 0);
+        QVERIFY(keep(13));
+        break;
+    }
+    case Fault::OtherLayout:
+        QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
+        QCOMPARE(scalar(store.brokenPath(), u"SELECT count(*) FROM pragma_table_info('observation') WHERE name = 'at'"_s).toInt(), 1);
+        QVERIFY(keep(12));
+        QVERIFY(keep(13));
+        break;
+    default:
+        QVERIFY(!keep(12));
+        QVERIFY(!keep(13));
+        break;
+    }
+
+    const QString text = shown.join(u" | "_s);
+    QVERIFY2(text.contains(said), qPrintable(text));
+    // In French throughout: none of SQLite's or the system's English words.
+    for (const char *english : {"database", "disk", "file", "error", "mismatch", "locked"})
+        QVERIFY2(!text.contains(QLatin1StringView(english)), qPrintable(text));
+    const QString hours = QFileInfo(path).isFile()
+        ? scalar(path, u"SELECT group_concat(substr(observed_utc, 12, 2), ',')"
+                       u" FROM (SELECT observed_utc FROM observation ORDER BY observed_utc)"_s).toString()
+        : QString();
+    QCOMPARE(hours, keptHours);
+}
+
+void TestObservationStore::timesReadAndWrittenByHand_data()
+{
+    // The instants where a zone would move the clock: the text is UTC whatever the machine's zone.
+    QTest::addColumn<QDateTime>("utc");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Paris springs forward") << QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC) << u"2024-03-31T01:00Z"_s;
+    QTest::newRow("New York springs forward") << QDateTime(QDate(2026, 3, 8), QTime(7, 30), Qt::UTC) << u"2026-03-08T07:30Z"_s;
+    QTest::newRow("Paris falls back") << QDateTime(QDate(2020, 10, 25), QTime(0, 59), Qt::UTC) << u"2020-10-25T00:59Z"_s;
+    QTest::newRow("the last minute of a leap year") << QDateTime(QDate(2028, 12, 31), QTime(23, 59), Qt::UTC) << u"2028-12-31T23:59Z"_s;
+    QTest::newRow("29 February") << QDateTime(QDate(2000, 2, 29), QTime(12, 0), Qt::UTC) << u"2000-02-29T12:00Z"_s;
+    QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC) << u"1969-12-31T23:00Z"_s;
+    QTest::newRow("seconds are dropped") << QDateTime(QDate(2026, 12, 12), QTime(11, 0, 59), Qt::UTC) << u"2026-12-12T11:00Z"_s;
+    QTest::newRow("given in Paris's offset")
+        << QDateTime(QDate(2026, 7, 1), QTime(14, 5), Qt::OffsetFromUTC, 7200) << u"2026-07-01T12:05Z"_s;
+}
+
+void TestObservationStore::timesReadAndWrittenByHand()
+{
+    QFETCH(QDateTime, utc);
+    QFETCH(QString, text);
+    QCOMPARE(ObservationStore::timeText(utc), text);
+    const QDateTime back = ObservationStore::timeFrom(text);
+    QCOMPARE(back.timeSpec(), Qt::UTC);
+    QCOMPARE(back, QDateTime(utc.toUTC().date(), QTime(utc.toUTC().time().hour(), utc.toUTC().time().minute()), Qt::UTC));
+}
+
+void TestObservationStore::malformedTimesAreNoTime_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *bad : {"", "Z", "2026-12-12T11:00", "2026-12-12 11:00Z", "2026-13-12T11:00Z", "2026-02-30T11:00Z",
+                            "2026-12-12T24:00Z", "2026-12-12T11:60Z", "2026-12-12T1a:00Z", "+026-12-12T11:00Z",
+                            "2026-12-12T11:00Z ", "2026-12-12T11:00:00Z"})
+        QTest::newRow(*bad ? bad : "empty") << QString::fromLatin1(bad);
+}
+
+void TestObservationStore::malformedTimesAreNoTime()
+{
+    QFETCH(QString, text);
+    QVERIFY(!ObservationStore::timeFrom(text).isValid());
+}
+
+void TestObservationStore::controlCharactersNeverReachTheFile()
+{
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY(store.open(&message));
+    const QString report = u"LFSN 121100Z\0AUTO\r\n24010KT\t9999\x1b[2J FEW040\x7f\x85 08/03 Q1015=\r\n"_s;
+    QVERIFY(store.store(StoredObservation{u"LF\0SN"_s, Eleven, Eleven, report}, &error));
+    const QString kept = scalar(store.path(), u"SELECT station || '|' || report FROM observation"_s).toString();
+    QCOMPARE(kept, u"LF SN|LFSN 121100Z AUTO  24010KT 9999 [2J FEW040   08/03 Q1015="_s);
+    QCOMPARE(scalar(store.path(), u"SELECT count(*) FROM observation WHERE instr(report, char(0)) OR instr(report, char(27))"_s).toInt(), 0);
+}
+
+void TestObservationStore::checkOnDemand()
+{
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY(store.open(&message));
+    for (int h = 0; h < 200; ++h)
+        QVERIFY(store.store(nancyAt(Eleven.addSecs(-3600 * h), QString(300, u'X')), &error));
+    QVERIFY(store.check(&message));
+    QCOMPARE(message, u"Historique vérifié : aucun défaut"_s);
+
+    // Pages damaged under the running program, beyond what the next write reads.
+    QCOMPARE(scalar(store.path(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s).toInt(), 0);
+    {
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 3 * 4096);
+        QVERIFY(file.seek(file.size() - 4096));
+        QVERIFY(file.write(QByteArray(4096, char(0x5A))) == 4096);
+    }
+    QVERIFY(!store.check(&message));
+    QVERIFY(store.brokenPath().startsWith(store.path() + u".broken-"_s));
+    QVERIFY2(message.startsWith(u"Historique abîmé mis de côté sous "_s + store.brokenPath()), qPrintable(message));
+    QVERIFY(store.isOpen());
+    QVERIFY2(store.store(nancyAt(Eleven.addSecs(3600)), &error), qPrintable(error));
+    QCOMPARE(store.all(u"LFSN"_s).size(), 1);
+}
+
+void TestObservationStore::anotherRunningCopyIsNoUncleanStop()
+{
+    // Two copies share the file: the second finds it "running", and that is no crash.
+    QString message;
+    auto first = std::make_unique<ObservationStore>(m_dir->path());
+    QVERIFY(first->open(&message));
+    QVERIFY(!first->checkedAtOpen());
+    {
+        ObservationStore second(m_dir->path());
+        QVERIFY(second.open(&message));
+        QVERIFY(!second.checkedAtOpen());
+    }
+    first.reset();
+    ObservationStore third(m_dir->path());
+    QVERIFY(third.open(&message));
+    QVERIFY(!third.checkedAtOpen());
 }
 
 QTEST_GUILESS_MAIN(TestObservationStore)

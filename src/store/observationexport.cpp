@@ -1,0 +1,177 @@
+#include "observationexport.h"
+
+#include "observationstore.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rows between two words to the progress; the buffer written out past this size.
+constexpr qint64 ProgressEveryRows = 512;
+constexpr qsizetype FlushAtBytes = 256 * 1024;
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A file made beside the target, taken away again unless it was renamed.
+class TemporaryBeside
+{
+public:
+    explicit TemporaryBeside(const QString &target)
+        : m_name(QFile::encodeName(target) + ".part-XXXXXX")
+    {
+        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        // The permissions of the file it replaces, or a plain file's.
+        struct stat st{};
+        const mode_t mode = ::stat(QFile::encodeName(target).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(m_fd, mode);
+    }
+    ~TemporaryBeside()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed && !m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+    TemporaryBeside(const TemporaryBeside &) = delete;
+    TemporaryBeside &operator=(const TemporaryBeside &) = delete;
+
+    int fd() const { return m_fd; }
+    // On disk, closed and renamed over the target; errno says why when false.
+    bool commit(const QString &target)
+    {
+        if (::fsync(m_fd) != 0)
+            return false;
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            return false;
+        if (::rename(m_name.constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+        m_renamed = true;
+        return true;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
+ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString &target,
+                        const ExportProgress &progress, QString *error)
+{
+    const QString folder = target.section(u'/', 0, -2);
+    const auto databaseFailure = [&](const QSqlError &e) {
+        *error = u"Export non enregistré : historique illisible (%1)"_s.arg(ObservationStore::databaseErrorText(e, folder));
+        return ExportOutcome::Failed;
+    };
+    const auto fileFailure = [&](int errnoValue) {
+        *error = u"Export non enregistré : %1 (%2)"_s.arg(target, fileErrorText(errnoValue));
+        return ExportOutcome::Failed;
+    };
+
+    // One read transaction: the count and the rows see the same file while the program writes on.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"BEGIN"_s))
+        return databaseFailure(q.lastError());
+    q.prepare(u"SELECT count(*) FROM observation WHERE station = ?"_s);
+    q.addBindValue(station);
+    if (!q.exec() || !q.next())
+        return databaseFailure(q.lastError());
+    const qint64 total = q.value(0).toLongLong();
+    q.finish();
+
+    TemporaryBeside file(target);
+    if (file.fd() < 0)
+        return fileFailure(errno);
+    if (progress && !progress(0, total))
+        return ExportOutcome::Cancelled;
+
+    q.prepare(u"SELECT observed_utc, fetched_utc, report FROM observation WHERE station = ? ORDER BY observed_utc"_s);
+    q.addBindValue(station);
+    if (!q.exec())
+        return databaseFailure(q.lastError());
+    QByteArray buffer = observationsCsvHeader();
+    buffer.reserve(FlushAtBytes + 64 * 1024);
+    qint64 done = 0;
+    while (q.next()) {
+        // Times as kept are already the CSV's; one not well formed (a hand's
+        // edit) is left out, as a QDateTime that reads no time would be.
+        const QString observed = q.value(0).toString();
+        const QString fetched = q.value(1).toString();
+        appendObservationCsvRow(buffer, station,
+                                ObservationStore::timeFrom(observed).isValid() ? QStringView(observed) : QStringView(),
+                                ObservationStore::timeFrom(fetched).isValid() ? QStringView(fetched) : QStringView(),
+                                ObservationStore::keptText(q.value(2).toString()));
+        if (buffer.size() >= FlushAtBytes) {
+            if (!writeAll(file.fd(), buffer))
+                return fileFailure(errno);
+            buffer.resize(0);
+        }
+        if (++done % ProgressEveryRows == 0 && progress && !progress(done, total))
+            return ExportOutcome::Cancelled;
+    }
+    if (q.lastError().isValid())
+        return databaseFailure(q.lastError());
+    q.finish();
+    QSqlQuery(db).exec(u"COMMIT"_s);
+    if (!writeAll(file.fd(), buffer) || !file.commit(target))
+        return fileFailure(errno);
+    if (progress)
+        progress(done, total);
+    return ExportOutcome::Written;
+}
+
+} // namespace
+
+ExportOutcome exportObservationsCsv(const QString &storePath, const QString &station, const QString &target,
+                                    const ExportProgress &progress, QString *error)
+{
+    static std::atomic<int> counter{0};
+    const QString connection = u"cirrolink-export-%1"_s.arg(++counter);
+    ExportOutcome outcome = ExportOutcome::Failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(storePath);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ObservationStore::BusyWaitMs));
+        if (!QFile::exists(storePath) || !db.open()) {
+            *error = u"Export non enregistré : historique %1 illisible (%2)"_s.arg(
+                storePath, QFile::exists(storePath) ? ObservationStore::databaseErrorText(db.lastError(), QString())
+                                                    : fileErrorText(ENOENT));
+        } else {
+            outcome = writeRows(db, station, target, progress, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return outcome;
+}

@@ -1,0 +1,104 @@
+#include "legaltime.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(LegalTime::Moment)
+
+// Nancy's clocks by the rule alone. The years whose last day of March or
+// October is itself a Sunday are where a rule that looks for "the Sunday
+// before the 31st" goes wrong by a week; the test runs under any zone
+// (TZ=America/New_York too) and must read the same.
+class TestLegalTime : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lastSunday_data();
+    void lastSunday();
+    void offsetAroundTheChange_data();
+    void offsetAroundTheChange();
+    void localDateCrossesMidnight_data();
+    void localDateCrossesMidnight();
+};
+
+void TestLegalTime::lastSunday_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QDate>("sunday");
+    QTest::newRow("2024 March: the 31st is a Sunday") << 2024 << 3 << QDate(2024, 3, 31);
+    QTest::newRow("2019 March: the 31st is a Sunday") << 2019 << 3 << QDate(2019, 3, 31);
+    QTest::newRow("2030 March: the 31st is a Sunday") << 2030 << 3 << QDate(2030, 3, 31);
+    QTest::newRow("2021 October: the 31st is a Sunday") << 2021 << 10 << QDate(2021, 10, 31);
+    QTest::newRow("2027 October: the 31st is a Sunday") << 2027 << 10 << QDate(2027, 10, 31);
+    QTest::newRow("2010 October: the 31st is a Sunday") << 2010 << 10 << QDate(2010, 10, 31);
+    QTest::newRow("2020 October: the 31st a Saturday") << 2020 << 10 << QDate(2020, 10, 25);
+    QTest::newRow("2025 March: the 31st a Monday") << 2025 << 3 << QDate(2025, 3, 30);
+    QTest::newRow("2026 March") << 2026 << 3 << QDate(2026, 3, 29);
+    QTest::newRow("2026 October") << 2026 << 10 << QDate(2026, 10, 25);
+}
+
+void TestLegalTime::lastSunday()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QDate, sunday);
+    QCOMPARE(LegalTime::lastSunday(year, month), sunday);
+    QCOMPARE(sunday.dayOfWeek(), 7);
+}
+
+void TestLegalTime::offsetAroundTheChange_data()
+{
+    // The change is at 01:00 UTC both ways: the minute before and the minute of it.
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("2024-03-31 00:59 UTC, still winter") << QDate(2024, 3, 31) << 0 << 59 << 1;
+    QTest::newRow("2024-03-31 01:00 UTC, summer") << QDate(2024, 3, 31) << 1 << 0 << 2;
+    QTest::newRow("2024-03-24 12:00 UTC, a week before, winter") << QDate(2024, 3, 24) << 12 << 0 << 1;
+    QTest::newRow("2019-03-31 01:00 UTC, summer") << QDate(2019, 3, 31) << 1 << 0 << 2;
+    QTest::newRow("2019-03-30 23:59 UTC, winter") << QDate(2019, 3, 30) << 23 << 59 << 1;
+    QTest::newRow("2021-10-31 00:59 UTC, still summer") << QDate(2021, 10, 31) << 0 << 59 << 2;
+    QTest::newRow("2021-10-31 01:00 UTC, winter") << QDate(2021, 10, 31) << 1 << 0 << 1;
+    QTest::newRow("2021-10-24 12:00 UTC, a week before, summer") << QDate(2021, 10, 24) << 12 << 0 << 2;
+    QTest::newRow("2027-10-31 00:30 UTC, summer") << QDate(2027, 10, 31) << 0 << 30 << 2;
+    QTest::newRow("2027-10-31 23:00 UTC, winter") << QDate(2027, 10, 31) << 23 << 0 << 1;
+    QTest::newRow("2020-10-25 00:59 UTC, summer") << QDate(2020, 10, 25) << 0 << 59 << 2;
+    QTest::newRow("2020-10-25 01:00 UTC, winter") << QDate(2020, 10, 25) << 1 << 0 << 1;
+    QTest::newRow("2020-10-31 12:00 UTC, winter") << QDate(2020, 10, 31) << 12 << 0 << 1;
+}
+
+void TestLegalTime::offsetAroundTheChange()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(int, offset);
+    QCOMPARE(LegalTime::parisOffsetHours({date, hour, minute}), offset);
+}
+
+void TestLegalTime::localDateCrossesMidnight_data()
+{
+    QTest::addColumn<LegalTime::Moment>("utc");
+    QTest::addColumn<LegalTime::Moment>("paris");
+    QTest::newRow("2024-03-31 22:30 UTC is 1 April at Nancy")
+        << LegalTime::Moment{QDate(2024, 3, 31), 22, 30} << LegalTime::Moment{QDate(2024, 4, 1), 0, 30};
+    QTest::newRow("2021-10-31 23:15 UTC is 1 November at Nancy")
+        << LegalTime::Moment{QDate(2021, 10, 31), 23, 15} << LegalTime::Moment{QDate(2021, 11, 1), 0, 15};
+    QTest::newRow("2021-10-30 22:15 UTC is the 31st at Nancy, summer")
+        << LegalTime::Moment{QDate(2021, 10, 30), 22, 15} << LegalTime::Moment{QDate(2021, 10, 31), 0, 15};
+    QTest::newRow("new year") << LegalTime::Moment{QDate(2026, 12, 31), 23, 30}
+                              << LegalTime::Moment{QDate(2027, 1, 1), 0, 30};
+    QTest::newRow("no date") << LegalTime::Moment{} << LegalTime::Moment{};
+}
+
+void TestLegalTime::localDateCrossesMidnight()
+{
+    QFETCH(LegalTime::Moment, utc);
+    QFETCH(LegalTime::Moment, paris);
+    QCOMPARE(LegalTime::parisFromUtc(utc), paris);
+}
+
+QTEST_GUILESS_MAIN(TestLegalTime)
+#include "tst_legaltime.moc"
