@@ -1,9 +1,12 @@
-// Decoding speed against a baseline that only splits the same reports at blanks.
+// Decoding speed against a baseline that only splits the same reports (and
+// forecasts) at blanks.
 // Heap allocations are counted per report, to check that groups are read as
 // views rather than copied.
 
 #include "decodemetar.h"
+#include "metargroups.h"
 #include "observationfacts.h"
+#include "tafdecode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +92,18 @@ void BM_ObservationFacts(benchmark::State &state)
     runOverReports(state, [](const QString &r) { benchmark::DoNotOptimize(observationFacts(r)); });
 }
 
+// Decode plus facts as cirrolink-decode reads a report: one cut into typed
+// groups, read by both. The target: at most 12 times the plain split
+// into views below.
+void BM_DecodeAndFacts(benchmark::State &state)
+{
+    runOverReports(state, [](const QString &r) {
+        const MetarGroups groups(r);
+        benchmark::DoNotOptimize(DecodeMetar(groups, ReferenceDate));
+        benchmark::DoNotOptimize(observationFacts(groups));
+    });
+}
+
 // The ordinary split: a list of token strings.
 void BM_SplitAtBlanks(benchmark::State &state)
 {
@@ -106,11 +121,67 @@ void BM_SplitAtBlanksViews(benchmark::State &state)
     });
 }
 
+// The forecast corpus: real-shaped forecasts, one per line.
+QStringList benchmarkForecasts()
+{
+    QFile file(QStringLiteral(CORPUS_DIR "/forecasts.txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QStringList forecasts;
+    while (!file.atEnd())
+        forecasts.append(QString::fromUtf8(file.readLine()).trimmed());
+    return forecasts;
+}
+
+template <typename Work>
+void runOverForecasts(benchmark::State &state, Work work)
+{
+    const QStringList forecasts = benchmarkForecasts();
+    for (auto _ : state) {
+        for (const QString &f : forecasts)
+            work(f);
+    }
+    const double done = double(state.iterations()) * forecasts.size();
+    state.SetItemsProcessed(int64_t(done));
+    state.counters["ns_per_forecast"] =
+        benchmark::Counter(done, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Forecasts decoded into periods, texts and states. The target: at
+// most 60 times the plain split of the same forecasts into views below.
+void BM_DecodeTaf(benchmark::State &state)
+{
+    runOverForecasts(state, [](const QString &f) { benchmark::DoNotOptimize(decodeTaf(f, ReferenceDate)); });
+}
+
+// The same forecasts decoded and drawn hour by hour, as the board does.
+void BM_DecodeTafAndHours(benchmark::State &state)
+{
+    runOverForecasts(state, [](const QString &f) {
+        const TafForecast taf = decodeTaf(f, ReferenceDate);
+        benchmark::DoNotOptimize(tafHours(taf, taf.validFromUtc, tafValidityHours(taf)));
+    });
+}
+
+void BM_SplitForecastsViews(benchmark::State &state)
+{
+    runOverForecasts(state, [](const QString &f) {
+        qsizetype total = 0;
+        for (const QStringView token : QStringTokenizer(f, u' '))
+            total += token.size();
+        benchmark::DoNotOptimize(total);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeMetar);
 BENCHMARK(BM_ObservationFacts);
+BENCHMARK(BM_DecodeAndFacts);
 BENCHMARK(BM_SplitAtBlanks);
 BENCHMARK(BM_SplitAtBlanksViews);
+BENCHMARK(BM_DecodeTaf);
+BENCHMARK(BM_DecodeTafAndHours);
+BENCHMARK(BM_SplitForecastsViews);
 
 BENCHMARK_MAIN();

@@ -161,6 +161,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     content->setObjectName(u"content"_s);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    m_column = column;
     for (int station = 0; station < m_board->count(); ++station) {
         m_cards.append(makeCard(station));
         column->addWidget(m_cards.last().box);
@@ -177,9 +178,11 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     exportKey->setObjectName(u"exportShortcut"_s);
     connect(exportKey, &QShortcut::activated, this, [this] { exportStation(m_shown); });
-    for (int i = 0; i < qMin(9, int(m_summary.size())); ++i) {
+    for (int i = 0; i < 9; ++i) {
         auto *go = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
         connect(go, &QShortcut::activated, this, [this, i] {
+            if (i >= m_summary.size())
+                return;
             m_summary[i].button->setFocus(Qt::ShortcutFocusReason);
             showStation(m_summary[i].station);
         });
@@ -189,6 +192,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     m_minute->setInterval(MinuteMs);
     connect(m_minute, &QTimer::timeout, m_board, &StationBoard::refresh);
     m_minute->start();
+    connect(m_board, &StationBoard::stationsChanged, this, &BoardWindow::remakeCards);
     connect(m_board, &StationBoard::changed, this, &BoardWindow::redraw);
 
     setTheme(BoardLook::themeFor(palette(), false));
@@ -316,6 +320,26 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     add(u"48 h passées :"_s, c.history);
     grid->addWidget(c.exportButton, row++, 1, Qt::AlignRight);
     return c;
+}
+
+void BoardWindow::remakeCards()
+{
+    // A station added, moved or taken away: every card is made again in the
+    // board's order, before the alerts.
+    for (const Card &c : std::as_const(m_cards))
+        delete c.box;
+    m_cards.clear();
+    for (int station = 0; station < m_board->count(); ++station) {
+        m_cards.append(makeCard(station));
+        m_column->insertWidget(station, m_cards.last().box);
+        m_cards.last().forecastLine->setTheme(m_theme);
+        m_cards.last().history->setTheme(m_theme);
+    }
+    // The summary too: one line a station.
+    m_summary.clear();
+    m_summaryScroll->setWidget(makeSummary());
+    m_shown = qMin(m_shown, int(m_cards.size()) - 1);
+    fitHeight();
 }
 
 void BoardWindow::redraw()

@@ -106,6 +106,7 @@ private:
     void redraw();
     void redrawSummary();
     void redrawAlerts();
+    void remakeCards();
     void redrawCard(int station);
     void fitHeight();
 
@@ -121,5 +122,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     QScrollArea *m_summaryScroll = nullptr;
     QWidget *m_content = nullptr;
+    class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
 };

@@ -14,6 +14,8 @@
 #include "panelentries.h"
 #include "plaintext.h"
 #include "stationboard.h"
+#include "stationroster.h"
+#include "stationsdialog.h"
 #include "stations.h"
 #include "twips.h"
 
@@ -136,14 +138,20 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     buildControls();
     buildMenus();
     // The board's stations are the roster's.
-    QList<StationBoard::Station> stations;
+    QList<StationRoster::Entry> fixed;
     for (int station = 0; station < StationCount; ++station)
-        stations.append({stationCode(station), stationName(station).trimmed()});
+        fixed.append({stationCode(station), stationName(station).trimmed()});
+    m_roster = new StationRoster(fixed, m_options.settings, this);
+    m_roster->setObjectName(u"StationRoster"_s);
+    QList<StationBoard::Station> stations;
+    for (const auto &entry : m_roster->entries())
+        stations.append({entry.code, entry.name});
     m_board = new StationBoard(stations, m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
     wireFetchCycle();
+    wireAddedStations();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
     m_clientHeight = twips(5160);
     setFixedWidth(twips(6285));
@@ -334,6 +342,7 @@ void FormDizovUrevi01::startOrStop()
     Command1->setText(QStringLiteral("Start"));
     m_cycle->stop();
     m_forecasts->stop();
+    m_added->stop();
     for (int station = 0; station < StationCount; ++station) {
         m_notice->clearNotice(fetchNotice(station));
         m_notice->clearNotice(QStringLiteral("forecast%1").arg(station));
@@ -358,6 +367,10 @@ void FormDizovUrevi01::buildMenus()
     tableau->setObjectName(u"tableau"_s);
     tableau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(tableau, &QAction::triggered, this, &FormDizovUrevi01::showBoard);
+    auto *addStation = options->addAction(u"&Ajouter une station…"_s);
+    addStation->setObjectName(u"ajouterStation"_s);
+    addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    connect(addStation, &QAction::triggered, this, &FormDizovUrevi01::showStationsDialog);
 
     aide = menuBar()->addAction(QStringLiteral("&?"));
     aide->setObjectName(QStringLiteral("aide"));
@@ -418,8 +431,12 @@ void FormDizovUrevi01::openStore()
         m_notice->setNotice(StoreNotice, message);
         qWarning().noquote() << message;
     }
-    if (!opened)
-        return;
+    if (opened)
+        restoreFromStore();
+}
+
+void FormDizovUrevi01::restoreFromStore()
+{
     // Reopened, the board shows at once what was last known of each station.
     for (int station = 0; station < m_board->count(); ++station) {
         if (m_board->card(station).observation)
@@ -438,7 +455,7 @@ void FormDizovUrevi01::keepObservation(int station, const StationObservation &o)
     const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
     QString error;
     const bool written =
-        m_store->store(StoredObservation{stationCode(station), observed, o.fetchedUtc, o.reportLine}, &error);
+        m_store->store(StoredObservation{m_board->card(station).code, observed, o.fetchedUtc, o.reportLine}, &error);
     showStoreOutcome(written, error);
 }
 
@@ -514,6 +531,71 @@ void FormDizovUrevi01::showTrayState()
     QStringList lines{name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name)};
     lines += BoardSummary::lines(BoardSummary::rows(*m_board));
     m_tray->setToolTip(PlainText::forToolTip(lines));
+}
+
+void FormDizovUrevi01::wireAddedStations()
+{
+    m_added = new AddedStationsFetch(m_options.fetch, m_options.addedStationSpacingMs, this);
+    const auto addedCodes = [this] {
+        QStringList codes;
+        for (int i = m_roster->fixedCount(); i < m_roster->count(); ++i)
+            codes.append(m_roster->entries().at(i).code);
+        return codes;
+    };
+    m_added->setStations(addedCodes());
+    connect(m_roster, &StationRoster::changed, this, [this, addedCodes] {
+        QList<StationBoard::Station> stations;
+        for (const auto &entry : m_roster->entries())
+            stations.append({entry.code, entry.name});
+        m_board->setStations(stations);
+        m_added->setStations(addedCodes());
+        // A station just added shows what the history knows of it at once.
+        if (observationStore())
+            restoreFromStore();
+    });
+    // The added stations come after the three of the window, every hour:
+    // they never delay them or the bulletin.
+    connect(m_cycle, &FetchCycle::cycleEnded, m_added, &AddedStationsFetch::run);
+
+    // Their reports and forecasts go to the board and the history only: the
+    // panels, results and bulletin stay the window's three.
+    connect(m_added, &AddedStationsFetch::fileReceived, this, [this](const QString &code, const FetchedFile &file) {
+        const int station = m_board->indexOf(code);
+        if (station < 0)
+            return;
+        if (file.file == StationFile::Forecast) {
+            m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
+            return;
+        }
+        const StationObservation o = observationOf(file);
+        keepObservation(station, o);
+        m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+    });
+    connect(m_added, &AddedStationsFetch::fetchFailed, this,
+            [this](const QString &code, StationFile file, const FetchFailure &failure) {
+                const int station = m_board->indexOf(code);
+                if (station < 0)
+                    return;
+                const bool missing = failure.kind == FetchFailure::Kind::NotFound;
+                if (file == StationFile::Forecast) {
+                    if (missing)
+                        m_board->recordNoForecast(station);
+                    return;
+                }
+                m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(), missing);
+            });
+}
+
+void FormDizovUrevi01::showStationsDialog()
+{
+    if (!m_stationsDialog) {
+        auto *dialog = new StationsDialog(m_roster, m_options.stationCatalogue, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_stationsDialog = dialog;
+    }
+    m_stationsDialog->show();
+    m_stationsDialog->raise();
+    m_stationsDialog->activateWindow();
 }
 
 void FormDizovUrevi01::showBoard()

@@ -13,7 +13,9 @@
 // The window only wires: the decoder, the results, the panel entries and the
 // bulletin bytes are plain functions and classes that tests drive directly.
 
+#include "addedstationsfetch.h"
 #include "fetchcycle.h"
+#include "stationcatalogue.h"
 #include "stationresults.h"
 #include "stationselection.h"
 
@@ -32,15 +34,18 @@ class ObservationStore;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSettings;
 class QSystemTrayIcon;
 class QTimer;
 class StationBoard;
+class StationRoster;
 struct MetarReport;
 
 struct WindowOptions
@@ -55,6 +60,13 @@ struct WindowOptions
     int dpi = 0;
     // Folder of the history of observations; empty: no history is kept.
     QString storeFolder;
+    // Where choices are remembered between runs (the board's stations…);
+    // null: nothing is remembered.
+    QSettings *settings = nullptr;
+    // The list of the world's reporting stations that "Ajouter une station…" searches.
+    QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
+    // Least time between two requests for the stations added to the board.
+    int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
 };
 
 class FormDizovUrevi01 : public QMainWindow
@@ -88,6 +100,10 @@ public:
     StationBoard *stationBoard() const { return m_board; }
     // Opens the board window, or brings it forward.
     void showBoard();
+    // The board's stations: the three of the window, then those added.
+    StationRoster *stationRoster() const { return m_roster; }
+    // "Ajouter une station…": the search of the world's stations.
+    void showStationsDialog();
     // The history of observations, once opened after the first paint; null
     // when none is kept or it could not be opened.
     ObservationStore *observationStore() const;
@@ -117,6 +133,8 @@ private:
     void showTrayState();
     void openStore();
     void keepObservation(int station, const StationObservation &observation);
+    void wireAddedStations();
+    void restoreFromStore();
     void retryStore();
     void showStoreOutcome(bool written, const QString &error);
 
@@ -150,6 +168,9 @@ private:
     QAction *aide = nullptr;
     QAction *tableau = nullptr;
     StationBoard *m_board = nullptr;
+    StationRoster *m_roster = nullptr;
+    AddedStationsFetch *m_added = nullptr;
+    QPointer<QDialog> m_stationsDialog;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<ObservationStore> m_store;

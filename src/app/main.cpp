@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -59,8 +60,11 @@ int main(int argc, char *argv[])
     // The window is matched to its menu entry and icon by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(CIRROLINK_APP_ID));
     DesktopLook::apply(app);
+    // ~/.config/Cirrolink/Cirrolink.conf
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cirrolink"), QStringLiteral("Cirrolink"));
     WindowOptions options;
     options.storeFolder = ObservationStore::defaultFolder();
+    options.settings = &settings;
     FormDizovUrevi01 window(options);
     window.show();
     return app.exec();

@@ -44,6 +44,29 @@ StationBoard::StationBoard(QList<Station> stations, std::function<QDateTime()> c
     }
 }
 
+void StationBoard::setStations(const QList<Station> &stations)
+{
+    QList<StationCard> cards;
+    for (const Station &s : stations) {
+        const int kept = indexOf(s.code);
+        StationCard card = kept >= 0 ? m_cards.at(kept) : StationCard{};
+        card.code = s.code;
+        card.name = s.name;
+        cards.append(std::move(card));
+    }
+    m_cards = std::move(cards);
+    emit stationsChanged();
+    emit changed();
+}
+
+int StationBoard::indexOf(const QString &code) const
+{
+    for (int i = 0; i < m_cards.size(); ++i)
+        if (m_cards.at(i).code == code)
+            return i;
+    return -1;
+}
+
 Freshness StationBoard::freshness(int station) const
 {
     const StationCard &c = m_cards.at(station);

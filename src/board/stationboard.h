@@ -91,6 +91,11 @@ public:
     StationBoard(QList<Station> stations, std::function<QDateTime()> clockUtc, QObject *parent = nullptr);
 
     int count() const { return int(m_cards.size()); }
+    // The stations change (one added, taken away or moved): a station kept
+    // keeps its card, report, forecast and marks; a new one starts empty.
+    void setStations(const QList<Station> &stations);
+    // Place of a station on the board, or -1.
+    int indexOf(const QString &code) const;
     const StationCard &card(int station) const { return m_cards.at(station); }
     QDateTime nowUtc() const { return m_clockUtc(); }
 
@@ -144,6 +149,8 @@ public:
 
 signals:
     void changed();
+    // The list of stations itself changed: the cards are made again.
+    void stationsChanged();
     void alertRaised(const BoardAlert &alert);
     // The alerts one report (or forecast, or look at the ages) raised for a
     // station, together, after each alertRaised: one notification each.

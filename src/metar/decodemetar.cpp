@@ -78,8 +78,43 @@ QString dateText(QStringView day, int month, int year)
 
 QString dateText(QDate date)
 {
-    const char16_t day[2] = {char16_t(u'0' + date.day() / 10), char16_t(u'0' + date.day() % 10)};
-    return dateText(QStringView(day, 2), date.month(), date.year());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);  // one conversion, not three
+    const char16_t digits[2] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return dateText(QStringView(digits, 2), month, year);
+}
+
+// Inline comparisons: the decoder compares many short groups with short
+// codes, and the library's general ones cost a call each.
+bool same(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool containsCode(QStringView t, QStringView code)
+{
+    for (qsizetype i = 0; i + code.size() <= t.size(); ++i) {
+        if (t[i] == code[0] && same(t.sliced(i, code.size()), code))
+            return true;
+    }
+    return false;
+}
+
+bool containsChar(QStringView t, QChar c)
+{
+    for (const QChar x : t) {
+        if (x == c)
+            return true;
+    }
+    return false;
 }
 
 struct WeatherRow
@@ -136,7 +171,7 @@ template <std::size_t N>
 bool isOneOf(QStringView text, const std::array<QStringView, N> &codes)
 {
     for (const QStringView code : codes) {
-        if (text == code)
+        if (same(text, code))
             return true;
     }
     return false;
@@ -287,7 +322,7 @@ private:
                 report.WindRangeTo = *to;
             return keep(Section::Visibility);
         }
-        if (chars(t, 1, 3) == u"VRB") {
+        if (same(chars(t, 1, 3), u"VRB")) {
             report.WindVariable = -1;
             // "VRB03KT" is kept as -3: the sign marks the variable direction.
             if (t.size() == 7) {
@@ -296,7 +331,7 @@ private:
             }
             return keep(Section::Wind);
         }
-        if (t.contains(u'G')) {  // "24015G25KT"
+        if (containsChar(t, u'G')) {  // "24015G25KT"
             if (const auto speed = readWholeNumber(chars(t, 4, 5)))
                 report.WindSpeed = *speed;
             report.WindDirection = chars(t, 1, 3).toString();
@@ -304,7 +339,7 @@ private:
                 report.WindGust = *gust;
             return keep(Section::Wind);
         }
-        if (chars(t, 6, 7) == u"KT") {  // "24010KT"
+        if (same(chars(t, 6, 7), u"KT")) {  // "24010KT"
             if (const auto speed = readWholeNumber(chars(t, 4, 5)))
                 report.WindSpeed = *speed;
             report.WindDirection = chars(t, 1, 3).toString();
@@ -312,14 +347,14 @@ private:
             return keep(Section::Wind);
         }
         // An automatic or corrected report says so right after the time group.
-        if (t == u"AUTO" || t == u"COR")
+        if (same(t, u"AUTO") || same(t, u"COR"))
             return keep(Section::Wind);
         return decline(Section::Visibility);
     }
 
     Step visibility(QStringView t)
     {
-        if (t == u"CAVOK") {
+        if (same(t, u"CAVOK")) {
             report.VisibilityText = AboveTenKm;
             return keep(Section::Temperature);
         }
@@ -331,7 +366,7 @@ private:
                 : (u"max "_s).append(number).append(u" mètres");
             return keep(Section::RunwayRange);
         }
-        if (t == u"////")  // not measured
+        if (same(t, u"////"))  // not measured
             return keep(Section::RunwayRange);
         return decline(Section::RunwayRange);
     }
@@ -349,8 +384,10 @@ private:
     Step weather(QStringView t)
     {
         for (const WeatherRow &row : WeatherTable) {
-            if (row.wholeGroup ? t != row.code : !t.contains(row.code))
+            if (row.wholeGroup ? !same(t, row.code) : !containsCode(t, row.code))
                 continue;
+            if (report.WeatherText.isEmpty())
+                report.WeatherText.reserve(64);
             report.WeatherText += row.phenomenon;
             if (!row.wholeGroup) {
                 const QChar first = t.front();
@@ -362,32 +399,34 @@ private:
         }
         // Haze, smoke and the like have no wording but are still weather, and
         // "//" is an automatic station's "not observed".
-        if (isStandardWeatherGroup(t) || t == u"//")
+        if (isStandardWeatherGroup(t) || same(t, u"//"))
             return keep(Section::Weather);
         return decline(Section::Cloud);
     }
 
     Step cloud(QStringView t)
     {
-        if (t == u"SKC") {
+        if (same(t, u"SKC")) {
             report.CeilingText += u" Ciel clair";
             return keep(Section::Cloud);
         }
-        if (t == u"NSC") {
+        if (same(t, u"NSC")) {
             report.CeilingText += u" Ciel dégagé";
             return keep(Section::Cloud);
         }
         const QStringView prefix = chars(t, 1, 3);
         for (const LayerWording &layer : LayerTable) {
-            if (prefix != layer.prefix)
+            if (!same(prefix, layer.prefix))
                 continue;
+            if (report.CeilingText.isEmpty())
+                report.CeilingText.reserve(128);  // a few layers, without growing
             // Anything after the height is ignored: "CB" in "BKN020CB", an end mark.
             report.CeilingText.append(layer.wording);
             appendHeight(report.CeilingText, chars(t, 4, 6));
             report.CeilingText.append(CrLf);
             return keep(Section::Cloud);
         }
-        if (chars(t, 1, 2) == u"VV" && isDigits(chars(t, 3, 5)) && chars(t, 3, 5).size() == 3) {
+        if (same(chars(t, 1, 2), u"VV") && isDigits(chars(t, 3, 5)) && chars(t, 3, 5).size() == 3) {
             report.CeilingText.append(u"Ciel invisible, visibilité verticale à ");
             appendHeight(report.CeilingText, chars(t, 3, 5));
             report.CeilingText.append(CrLf);

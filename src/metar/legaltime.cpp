@@ -6,17 +6,37 @@ QDate lastOccurrence(int day, QDate reference)
 {
     if (day < 1 || day > 31 || !reference.isValid())
         return {};
-    if (day <= reference.day())
-        return QDate(reference.year(), reference.month(), day);
-    QDate month(reference.year(), reference.month(), 1);
+    // One conversion of the reference into its parts: every report reads this.
+    int year = 0;
+    int month = 0;
+    int referenceDay = 0;
+    reference.getDate(&year, &month, &referenceDay);
+    if (day <= referenceDay)
+        return QDate(year, month, day);
     do {
-        month = month.addMonths(-1);
-    } while (month.daysInMonth() < day);
-    return QDate(month.year(), month.month(), day);
+        if (--month == 0) {
+            month = 12;
+            --year;
+            if (year == 0)  // there is no year 0: 1 BC comes before AD 1
+                year = -1;
+        }
+    } while (QDate(year, month, 1).daysInMonth() < day);
+    return QDate(year, month, day);
 }
 
 QDate lastSunday(int year, int month)
 {
+    if (year > 0) {
+        // The day of the week by arithmetic rather than through the calendar:
+        // Sakamoto's rule, 0 for Sunday.
+        static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        static constexpr int Shift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        const int last = MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+        const int y = month < 3 ? year - 1 : year;
+        const int weekday = (y + y / 4 - y / 100 + y / 400 + Shift[month - 1] + last) % 7;
+        return QDate(year, month, last - weekday);
+    }
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
     // dayOfWeek: Monday 1 .. Sunday 7, so a Sunday steps back 0 days.
     return last.addDays(-(last.dayOfWeek() % 7));

@@ -248,10 +248,13 @@ GroupKind kindOf(QStringView t)
     if (n == 0)
         return GroupKind::Unknown;
     const QChar first = t[0];
+    const QChar last = t[n - 1];
+    // Each shape is tried only where its first or last character allows it:
+    // most groups are typed after a test or two.
     if (isDigit(first)) {
         if (n == 4 && allDigits(t))
             return GroupKind::Visibility;
-        if (n == 7 && t[6] == u'Z' && allDigits(t.first(6)))
+        if (n == 7 && last == u'Z' && allDigits(t.first(6)))
             return GroupKind::Time;
         if (n == 7 && t[3] == u'V' && allDigits(t.first(3)) && allDigits(t.sliced(4)))
             return GroupKind::WindSector;
@@ -264,20 +267,36 @@ GroupKind kindOf(QStringView t)
             if (isCompassPoint(rest))
                 return GroupKind::MinimumVisibility;
         }
+        if ((last == u'T' || last == u'S') && isWind(t))
+            return GroupKind::Wind;
+        if (last == u'M' && isMiles(t))
+            return GroupKind::Miles;
+        if (n >= 3 && t[2] == u'/' && isTemperatures(t))
+            return GroupKind::Temperatures;
+        return GroupKind::Unknown;
     }
-    if (same(t, u"//"))
-        return GroupKind::NotObserved;
-    if (same(t, u"////"))  // visibility not measured
-        return GroupKind::Visibility;
-    if (isWind(t))
+    if (first == u'/') {
+        if (same(t, u"//"))
+            return GroupKind::NotObserved;
+        if (same(t, u"////"))  // visibility not measured
+            return GroupKind::Visibility;
+        if ((last == u'T' || last == u'S') && isWind(t))
+            return GroupKind::Wind;
+        if (isCloud(t))
+            return GroupKind::Cloud;
+        return GroupKind::Unknown;
+    }
+    if (first == u'+' || first == u'-')
+        return isWeather(t) ? GroupKind::Weather : GroupKind::Unknown;
+    if ((last == u'T' || last == u'S') && n >= 7 && isWind(t))
         return GroupKind::Wind;
-    if (isCloud(t))
-        return t[0] == u'V' ? GroupKind::VerticalVisibility : GroupKind::Cloud;
-    if (isWeather(t))
+    if (n >= 5 && (first == u'F' || first == u'S' || first == u'B' || first == u'O' || first == u'V') && isCloud(t))
+        return first == u'V' ? GroupKind::VerticalVisibility : GroupKind::Cloud;
+    if (n % 2 == 0 && isWeather(t))
         return GroupKind::Weather;
-    if (isMiles(t))
+    if (last == u'M' && isMiles(t))
         return GroupKind::Miles;
-    if (isTemperatures(t))
+    if (first == u'M' && n >= 4 && t[3] == u'/' && isTemperatures(t))
         return GroupKind::Temperatures;
     switch (first.unicode()) {
     case u'A':
@@ -410,29 +429,39 @@ bool isBodyEnd(GroupKind kind)
 
 MetarGroups::MetarGroups(QStringView text, bool headed)
 {
-    // One walk over the characters gives both cuts.
+    // One walk over the characters gives both cuts. Most characters are no
+    // blank at all, and say so with one comparison.
     qsizetype pieceStart = 0;
     qsizetype groupStart = -1;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        const bool end = i == size;
-        const QChar c = end ? QChar(u' ') : text[i];
+    const char16_t *data = text.utf16();
+    const auto endGroup = [&](qsizetype end) {
+        QStringView g = text.sliced(groupStart, end - groupStart);
+        while (g.endsWith(u'='))
+            g.chop(1);
+        if (!g.isEmpty())
+            groups.append({g, kindOf(g)});
+        groupStart = -1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c > u' ') {
+            if (groupStart < 0)
+                groupStart = i;
+            continue;
+        }
         if (c == u' ') {
             pieces.append(text.sliced(pieceStart, i - pieceStart));
             pieceStart = i + 1;
         }
-        const bool blank = end || isBlank(c);
-        if (blank && groupStart >= 0) {
-            QStringView g = text.sliced(groupStart, i - groupStart);
-            while (g.endsWith(u'='))
-                g.chop(1);
-            if (!g.isEmpty())
-                groups.append({g, kindOf(g)});
-            groupStart = -1;
-        } else if (!blank && groupStart < 0) {
-            groupStart = i;
-        }
+        if (groupStart >= 0 && isBlank(QChar(c)))
+            endGroup(i);
+        else if (groupStart < 0 && !isBlank(QChar(c)))
+            groupStart = i;  // a control character is no blank: it belongs to a group
     }
+    pieces.append(text.sliced(pieceStart));
+    if (groupStart >= 0)
+        endGroup(size);
 
     // The station is the first group after the header words; then what only
     // a neighbour tells: "1 1/2SM", "WS R27", "WS ALL RWY", "FM 130800".

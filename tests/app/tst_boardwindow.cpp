@@ -174,9 +174,11 @@ void TestBoardWindow::reachedFromTheOptionsMenu()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QList<QAction *> actions = window.findChild<QMenu *>(u"options"_s)->actions();
-    QCOMPARE(actions.size(), 2);
+    QVERIFY(actions.size() >= 3);
     QCOMPARE(actions[0]->text(), u"Fenetre creation Html"_s);
     QCOMPARE(actions[1]->text().remove(u'&'), u"Tableau des stations"_s);
+    QCOMPARE(window.findChild<QAction *>(u"ajouterStation"_s)->text().remove(u'&'), u"Ajouter une station…"_s);
+    QVERIFY(actions.contains(window.findChild<QAction *>(u"ajouterStation"_s)));
 
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     auto *board = window.findChild<BoardWindow *>();

@@ -42,6 +42,7 @@ private slots:
     void worstState();
     void worseForecastAlerts_data();
     void worseForecastAlerts();
+    void stationsAddedMovedAndTakenAway();
 };
 
 void TestStationBoard::worseForecastAlerts_data()
@@ -242,6 +243,33 @@ void TestStationBoard::worstState()
     QCOMPARE(board.worstState(), ColourState::Amb);
     board.recordObservation(1, observed(u"LFSF 121100Z 00000KT 4000 BR BKN010 04/04 Q1021"_s, Noon));
     QCOMPARE(board.worstState(), ColourState::Amb);
+}
+
+void TestStationBoard::stationsAddedMovedAndTakenAway()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    board.recordObservation(2, observed(u"LFSO 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s, Noon.addSecs(-3600)));
+    QSignalSpy stationsChanged(&board, &StationBoard::stationsChanged);
+    auto stations = threeStations();
+    stations.append({u"LFJL"_s, u"Metz-Nancy-Lorraine"_s});
+    board.setStations(stations);
+    board.recordObservation(3, observed(u"LFJL 121100Z 20005KT 3000 BR OVC004 05/05 Q1012"_s, Noon.addSecs(-3600)));
+    QCOMPARE(board.card(3).facts.visibilityMetres, 3000);
+
+    // Metz moved before Ochey, then Frescaty taken away: each keeps its own report.
+    board.setStations({stations[0], stations[3], stations[2]});
+    QCOMPARE(stationsChanged.size(), 2);
+    QCOMPARE(board.count(), 3);
+    QCOMPARE(board.indexOf(u"LFJL"_s), 1);
+    QCOMPARE(board.indexOf(u"LFSF"_s), -1);
+    QCOMPARE(board.card(1).facts.visibilityMetres, 3000);
+    QCOMPARE(board.card(2).facts.visibilityMetres, 10000);
+    QVERIFY(!board.card(0).observation);
+
+    // Put back, Frescaty starts again from nothing.
+    board.setStations(stations);
+    QVERIFY(!board.card(1).observation);
+    QCOMPARE(board.card(1).name, u"Frescaty"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStationBoard)

@@ -17,7 +17,7 @@ info="$(dpkg-deb --info "$deb")"
 echo "$info" | grep -E '^ (Package|Version|Depends|Maintainer):'
 depends="$(echo "$info" | sed -n 's/^ Depends: //p')"
 for needed in libqt6widgets6 libqt6network6 libqt6sql6 qt6-qpa-plugins libssl3 ca-certificates \
-              libqt6sql6-sqlite fonts-liberation; do
+              libqt6sql6-sqlite fonts-liberation weather-util-data; do
     case ", $depends," in
         *", $needed"[\ ,]*) ;;
         *) echo "missing dependency: $needed" >&2; exit 1 ;;
@@ -29,7 +29,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package is built and read, not installed"
     exit 77
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+# Another apt run on the machine (a second build's test) is waited for, not failed on.
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >/dev/null
 /usr/bin/cirrolink --version | grep -qx "Cirrolink 1.03"
 test -f /usr/share/applications/fr.cirrolink.Cirrolink.desktop
 # The program with every library it links, Qt Network among them; no module
@@ -51,6 +52,6 @@ test -s "$scratch/metar_visu_kv01.html"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cirrolink >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y -qq cirrolink >/dev/null
 test ! -e /usr/bin/cirrolink
 echo "installed, ran and removed"
