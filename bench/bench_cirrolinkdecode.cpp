@@ -74,6 +74,6 @@ void BM_DecodeTool(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_DecodeTool)->Arg(100000)->Arg(400000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeTool)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

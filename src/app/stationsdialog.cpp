@@ -83,6 +83,10 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
 
     auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     close->button(QDialogButtonBox::Close)->setText(u"Fermer"_s);
+    // Return adds the station found (the search field's own); no button of
+    // the dialog takes it as well.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(find);
@@ -110,12 +114,7 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     connect(m_up, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { moveCurrent(+1); });
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_board, &QListWidget::currentRowChanged, this, [this](int row) {
-        const bool added = row >= 0 && !m_roster->isFixed(row);
-        m_remove->setEnabled(added);
-        m_up->setEnabled(added && row > m_roster->fixedCount());
-        m_down->setEnabled(added && row + 1 < m_roster->count());
-    });
+    connect(m_board, &QListWidget::currentRowChanged, this, &StationsDialog::updateButtons);
     // A drop has moved the row in the list already: the roster follows.
     connect(m_board->model(), &QAbstractItemModel::rowsMoved, this, &StationsDialog::rosterReordered);
     auto shortcut = [this](const QKeySequence &keys, auto slot) {
@@ -146,9 +145,10 @@ void StationsDialog::search(const QString &query)
             item->setToolTip(0, u"déjà au tableau"_s);
     }
     // A code the list does not know can still be typed: the server's answer
-    // tells whether the station reports.
+    // tells whether the station reports. Offered only when the list finds
+    // nothing, so that "metz" is a name and not a code.
     const QString typed = query.trimmed().toUpper();
-    if (isStationCode(typed) && m_results->findItems(typed, Qt::MatchExactly, 0).isEmpty()) {
+    if (isStationCode(typed) && m_results->topLevelItemCount() == 0) {
         auto *item = new QTreeWidgetItem(m_results, {typed, u"code tapé, hors de la liste"_s, QString(), u"—"_s});
         item->setData(0, Qt::UserRole, typed);
     }
@@ -174,8 +174,8 @@ bool StationsDialog::addCurrent()
 
 void StationsDialog::showRoster()
 {
+    // Clearing and filling emits no rowsMoved: the roster is not touched here.
     const int row = m_board->currentRow();
-    const QSignalBlocker block(m_board->model());
     m_board->clear();
     for (int i = 0; i < m_roster->count(); ++i) {
         auto *item = new QListWidgetItem(rosterLine(m_roster->entries().at(i), m_roster->isFixed(i)), m_board);
@@ -184,7 +184,16 @@ void StationsDialog::showRoster()
             item->setFlags(item->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
     }
     m_board->setCurrentRow(std::min(row, m_roster->count() - 1));
-    emit m_board->currentRowChanged(m_board->currentRow());
+    updateButtons();
+}
+
+void StationsDialog::updateButtons()
+{
+    const int row = m_board->currentRow();
+    const bool added = row >= 0 && !m_roster->isFixed(row);
+    m_remove->setEnabled(added);
+    m_up->setEnabled(added && row > m_roster->fixedCount());
+    m_down->setEnabled(added && row + 1 < m_roster->count());
 }
 
 void StationsDialog::removeCurrent()

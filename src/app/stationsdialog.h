@@ -30,6 +30,7 @@ public:
 
 private:
     void showRoster();
+    void updateButtons();
     void removeCurrent();
     void moveCurrent(int by);
     void rosterReordered();

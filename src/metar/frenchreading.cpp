@@ -93,42 +93,88 @@ void addAdjective(Phrase &p, const Adjective &a)
 std::optional<Phrase> phenomena(QStringView codes)
 {
     Phrase p;
-    QStringList names;
+    const qsizetype count = codes.size() / 2;
     bool allFeminine = true;
-    for (qsizetype i = 0; i + 1 < codes.size(); i += 2) {
-        const Noun *n = phenomenon(codes.sliced(i, 2));
+    for (qsizetype k = 0; k < count; ++k) {
+        const Noun *n = phenomenon(codes.sliced(2 * k, 2));
         if (!n)
             return std::nullopt;
-        names.append(QString::fromUtf16(n->words));
+        if (k > 0)
+            p.words += k + 1 == count ? u" et "_s : u", "_s;
+        p.words += QStringView(n->words);
         allFeminine = allFeminine && n->feminine;
         p.plural = n->plural;
         p.feminine = n->feminine;
     }
-    if (names.size() > 1) {
+    if (count > 1) {
         p.plural = true;
         p.feminine = allFeminine;
-        p.words = QStringList(names.mid(0, names.size() - 1)).join(u", "_s) + u" et "_s + names.last();
-    } else if (!names.isEmpty()) {
-        p.words = names.first();
     }
     return p;
 }
 
-QString metresText(int metres)
+// Appends a whole number without a temporary string, zero-padded to `width`.
+void appendNumber(QString &out, qint64 value, int width = 1)
 {
-    return QString::number(metres) + u" m"_s;
+    if (value < 0) {
+        out += u'-';
+        value = -value;
+    }
+    // Written from the right into a buffer, then appended at once.
+    char16_t digits[24];
+    int at = 24;
+    do {
+        digits[--at] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (24 - at < width && at > 0)
+        digits[--at] = u'0';
+    out.append(QStringView(digits + at, 24 - at));
 }
 
-QString compassWords(QStringView point)
+void appendMetres(QString &out, int metres)
+{
+    appendNumber(out, metres);
+    out += u" m";
+}
+
+void appendFeetWithMetres(QString &out, int feet)
+{
+    appendNumber(out, feet);
+    out += u" ft (";
+    appendNumber(out, std::lround(feet * 0.3048 / 10.0) * 10);
+    out += u" m)";
+}
+
+void appendDistance(QString &out, int metres)
+{
+    if (metres >= 9999) {
+        out += u"10 km ou plus";
+        return;
+    }
+    if (metres < 5000) {
+        appendMetres(out, metres);
+        return;
+    }
+    const int tenths = int(std::lround(metres / 100.0));
+    appendNumber(out, tenths / 10);
+    if (tenths % 10 != 0) {
+        out += u',';
+        appendNumber(out, tenths % 10);
+    }
+    out += u" km";
+}
+
+QStringView compassWords(QStringView point)
 {
     static constexpr std::pair<const char16_t *, const char16_t *> Points[] = {
         {u"N", u"le nord"},   {u"NE", u"le nord-est"}, {u"E", u"l'est"},     {u"SE", u"le sud-est"},
         {u"S", u"le sud"},    {u"SW", u"le sud-ouest"}, {u"W", u"l'ouest"}, {u"NW", u"le nord-ouest"}};
     for (const auto &[code, words] : Points) {
         if (point == QStringView(code))
-            return QString::fromUtf16(words);
+            return QStringView(words);
     }
-    return point.toString();
+    return point;
 }
 
 int knotsToKmh(int knots)
@@ -136,152 +182,214 @@ int knotsToKmh(int knots)
     return int(std::lround(knots * 1.852));
 }
 
-QString speedText(int speed, int knots, bool metresPerSecond)
+void appendSpeed(QString &out, int speed, int knots, bool metresPerSecond)
 {
-    if (metresPerSecond)
-        return u"%1 m/s (%2 km/h)"_s.arg(speed).arg(int(std::lround(speed * 3.6)));
-    return u"%1 kt (%2 km/h)"_s.arg(knots).arg(knotsToKmh(knots));
+    if (metresPerSecond) {
+        appendNumber(out, speed);
+        out += u" m/s (";
+        appendNumber(out, std::lround(speed * 3.6));
+    } else {
+        appendNumber(out, knots);
+        out += u" kt (";
+        appendNumber(out, knotsToKmh(knots));
+    }
+    out += u" km/h)";
 }
 
-QString windWords(QStringView t)
+void appendWind(QString &out, QStringView t)
 {
     const GroupReading::Wind w = GroupReading::wind(t);
-    if (!w.measured || !w.speed)
-        return u"vent non mesuré"_s;
-    if (*w.speed == 0 && !w.gust)
-        return u"vent calme"_s;
-    QString text = u"vent "_s;
-    if (w.variable)
-        text += u"de direction variable"_s;
-    else if (w.direction)
-        text += u"%1°"_s.arg(*w.direction, 3, 10, QChar(u'0'));
-    else
-        text += u"de direction inconnue"_s;
-    text += u' ' + speedText(*w.speed, *w.speedKt, w.metresPerSecond);
-    if (w.gust)
-        text += u", rafales "_s + speedText(*w.gust, *w.gustKt, w.metresPerSecond);
-    return text;
+    if (!w.measured || !w.speed) {
+        out += u"vent non mesuré";
+        return;
+    }
+    if (*w.speed == 0 && !w.gust) {
+        out += u"vent calme";
+        return;
+    }
+    out += u"vent ";
+    if (w.variable) {
+        out += u"de direction variable";
+    } else if (w.direction) {
+        appendNumber(out, *w.direction, 3);
+        out += u"°";
+    } else {
+        out += u"de direction inconnue";
+    }
+    out += u' ';
+    appendSpeed(out, *w.speed, *w.speedKt, w.metresPerSecond);
+    if (w.gust) {
+        out += u", rafales ";
+        appendSpeed(out, *w.gust, *w.gustKt, w.metresPerSecond);
+    }
 }
 
 // "1 1/2" and "SM": the miles as written, with "plus de"/"moins de" for P and M.
-QString milesWords(QStringView whole, QStringView t)
+void appendMiles(QString &out, QStringView whole, QStringView t)
 {
-    QString bound;
+    QStringView bound;
     QStringView m = t.chopped(2);
     if (m.startsWith(u'P')) {
-        bound = u"plus de "_s;
+        bound = u"plus de ";
         m = m.sliced(1);
     } else if (m.startsWith(u'M')) {
-        bound = u"moins de "_s;
+        bound = u"moins de ";
         m = m.sliced(1);
     }
     double miles = GroupReading::statuteMiles(t).value_or(0);
     if (!whole.isEmpty())
         miles += digitsValue(whole);
-    const QString written = whole.isEmpty() ? m.toString() : whole.toString() + u' ' + m.toString();
+    out += u"visibilité ";
+    out += bound;
+    if (!whole.isEmpty()) {
+        out += whole;
+        out += u' ';
+    }
+    out += m;
+    out += u" SM (";
+    out += bound;
     // Miles past 10 km are said as they are: "15SM" is 24 km.
     const int metres = GroupReading::milesToMetres(miles);
-    return u"visibilité %1%2 SM (%1%3)"_s.arg(bound, written,
-                                              metres >= 9999 ? u"%1 km"_s.arg(std::lround(metres / 1000.0))
-                                                             : FrenchReading::visibilityDistance(metres));
+    if (metres >= 9999) {
+        appendNumber(out, std::lround(metres / 1000.0));
+        out += u" km";
+    } else {
+        appendDistance(out, metres);
+    }
+    out += u')';
 }
 
-QString runwayRangeWords(QStringView t)
+void appendRunwayRange(QString &out, QStringView t)
 {
     const qsizetype slash = t.indexOf(u'/');
     const QStringView runway = t.sliced(1, slash - 1);
     QStringView value = t.sliced(slash + 1);
     const bool feet = value.contains(u"FT");
-    const auto distance = [&value, feet] {
-        QString bound;
+    const auto distance = [&value, &out, feet] {
         if (value.startsWith(u'P')) {
-            bound = u"plus de "_s;
+            out += u"plus de ";
             value = value.sliced(1);
         } else if (value.startsWith(u'M')) {
-            bound = u"moins de "_s;
+            out += u"moins de ";
             value = value.sliced(1);
         }
         const int number = digitsValue(value.first(4));
         value = value.sliced(4);
-        return bound + (feet ? FrenchReading::feetWithMetres(number) : metresText(number));
+        if (feet)
+            appendFeetWithMetres(out, number);
+        else
+            appendMetres(out, number);
     };
-    QString text = u"portée visuelle de piste %1 : "_s.arg(runway);
-    const QString first = distance();
-    if (value.startsWith(u'V')) {
-        value = value.sliced(1);
-        text += u"de %1 à %2"_s.arg(first, distance());
+    out += u"portée visuelle de piste ";
+    out += runway;
+    out += u" : ";
+    const qsizetype v = value.indexOf(u'V');
+    if (v > 0) {
+        out += u"de ";
+        distance();
+        value = value.sliced(1);  // the V
+        out += u" à ";
+        distance();
     } else {
-        text += first;
+        distance();
     }
     if (value.startsWith(u"FT"))
         value = value.sliced(2);
     if (value.startsWith(u'/'))
         value = value.sliced(1);
     if (value == u"U")
-        text += u", en hausse"_s;
+        out += u", en hausse";
     else if (value == u"D")
-        text += u", en baisse"_s;
+        out += u", en baisse";
     else if (value == u"N")
-        text += u", sans changement"_s;
-    return text;
+        out += u", sans changement";
 }
 
-QString runwayStateWords(QStringView t)
+void appendRunwayState(QString &out, QStringView t)
 {
-    if (t == u"R/SNOCLO")
-        return u"aérodrome fermé par la neige"_s;
+    if (t == u"R/SNOCLO") {
+        out += u"aérodrome fermé par la neige";
+        return;
+    }
     const qsizetype slash = t.indexOf(u'/');
     const QStringView runway = t.sliced(1, slash - 1);
     const QStringView state = t.sliced(slash + 1);
-    if (state == u"CLRD//" || state.startsWith(u"CLRD"))
-        return u"piste %1 dégagée"_s.arg(runway);
-    return u"état de la piste %1 signalé (%2)"_s.arg(runway, state);
+    if (state.startsWith(u"CLRD")) {
+        out += u"piste ";
+        out += runway;
+        out += u" dégagée";
+        return;
+    }
+    out += u"état de la piste ";
+    out += runway;
+    out += u" signalé (";
+    out += state;
+    out += u')';
 }
 
-QString cloudWords(QStringView t)
+void appendCloud(QString &out, QStringView t)
 {
     const GroupReading::Layer l = GroupReading::layer(t);
     if (l.amount == u"VV") {
-        return l.feet ? u"ciel invisible, visibilité verticale "_s + FrenchReading::feetWithMetres(*l.feet)
-                      : u"ciel invisible, visibilité verticale non mesurée"_s;
+        out += u"ciel invisible, visibilité verticale ";
+        if (l.feet)
+            appendFeetWithMetres(out, *l.feet);
+        else
+            out += u"non mesurée";
+        return;
     }
-    QString text = l.amount == u"FEW"   ? u"quelques nuages"_s
-        : l.amount == u"SCT"            ? u"nuages épars"_s
-        : l.amount == u"BKN"            ? u"nuages fragmentés"_s
-        : l.amount == u"OVC"            ? u"ciel couvert"_s
-                                        : u"nuages en quantité non observée"_s;
+    out += l.amount == u"FEW"   ? u"quelques nuages"
+        : l.amount == u"SCT"    ? u"nuages épars"
+        : l.amount == u"BKN"    ? u"nuages fragmentés"
+        : l.amount == u"OVC"    ? u"ciel couvert"
+                                : u"nuages en quantité non observée";
     if (l.type == u"CB")
-        text += u" de cumulonimbus"_s;
+        out += u" de cumulonimbus";
     else if (l.type == u"TCU")
-        text += u" de cumulus bourgeonnants"_s;
-    text += l.feet ? u" à "_s + FrenchReading::feetWithMetres(*l.feet) : u" à hauteur inconnue"_s;
+        out += u" de cumulus bourgeonnants";
+    if (l.feet) {
+        out += u" à ";
+        appendFeetWithMetres(out, *l.feet);
+    } else {
+        out += u" à hauteur inconnue";
+    }
     if (l.type == u"///")
-        text += u" (type non observé)"_s;
-    return text;
+        out += u" (type non observé)";
 }
 
-QString temperatureWords(QStringView t)
+void appendTemperatures(QString &out, QStringView t)
 {
     const qsizetype slash = t.indexOf(u'/');
     const auto air = GroupReading::signedTemperature(t.first(slash));
     const auto dew = GroupReading::signedTemperature(t.sliced(slash + 1));
-    QString text = u"température %1 °C"_s.arg(air.value_or(0));
-    if (dew)
-        text += u", point de rosée %1 °C"_s.arg(*dew);
-    return text;
+    out += u"température ";
+    appendNumber(out, air.value_or(0));
+    out += u" °C";
+    if (dew) {
+        out += u", point de rosée ";
+        appendNumber(out, *dew);
+        out += u" °C";
+    }
 }
 
-QString pressureWords(QStringView t)
+void appendPressure(QString &out, QStringView t)
 {
     const int value = digitsValue(t.sliced(1));
-    if (t[0] == u'Q')
-        return u"QNH %1 hPa"_s.arg(value);
-    return u"QNH %1,%2 inHg (%3 hPa)"_s.arg(value / 100)
-        .arg(value % 100, 2, 10, QChar(u'0'))
-        .arg(int(std::lround(value / 100.0 * 33.8639)));
+    out += u"QNH ";
+    if (t[0] == u'Q') {
+        appendNumber(out, value);
+        out += u" hPa";
+        return;
+    }
+    appendNumber(out, value / 100);
+    out += u',';
+    appendNumber(out, value % 100, 2);
+    out += u" inHg (";
+    appendNumber(out, std::lround(value / 100.0 * 33.8639));
+    out += u" hPa)";
 }
 
-QString windShearWords(const MetarGroup *&g, const MetarGroup *last)
+void appendWindShear(QString &out, const MetarGroup *&g, const MetarGroup *last)
 {
     QStringList runways;
     bool all = false;
@@ -295,10 +403,170 @@ QString windShearWords(const MetarGroup *&g, const MetarGroup *last)
     }
     --g;
     if (all)
-        return u"cisaillement de vent sur toutes les pistes"_s;
-    if (runways.isEmpty())
-        return u"cisaillement de vent"_s;
-    return u"cisaillement de vent piste "_s + runways.join(u", "_s);
+        out += u"cisaillement de vent sur toutes les pistes";
+    else if (runways.isEmpty())
+        out += u"cisaillement de vent";
+    else
+        out += u"cisaillement de vent piste "_s + runways.join(u", "_s);
+}
+
+// Where the words of the groups go: one text with a separator between
+// parts (the body's reading), or a list of parts.
+class Parts
+{
+public:
+    Parts(QString *joined, QStringView separator, QStringList *list)
+        : m_joined(joined), m_separator(separator), m_list(list)
+    {
+    }
+
+    // Where the next part is written.
+    QString &next()
+    {
+        if (m_joined) {
+            if (!m_joined->isEmpty())
+                *m_joined += m_separator;
+            return *m_joined;
+        }
+        m_list->append(QString());
+        return m_list->last();
+    }
+
+private:
+    QString *m_joined;
+    QStringView m_separator;
+    QStringList *m_list;
+};
+
+void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, QStringList *unread)
+{
+    QStringView whole;  // the "1" of "1 1/2SM"
+    bool visibilitySeen = false;
+    for (const MetarGroup *g = first; g < last; ++g) {
+        const QStringView t = g->text;
+        switch (g->kind) {
+        case GroupKind::ReportWord:
+        case GroupKind::Station:
+        case GroupKind::Time:
+        case GroupKind::Validity:
+        case GroupKind::Amended:
+        case GroupKind::Cancelled:
+        case GroupKind::ForecastTemperature:
+        case GroupKind::ChangeTime:
+        case GroupKind::FromWord:
+            break;
+        case GroupKind::Auto:
+            parts.next() += u"observation automatique";
+            break;
+        case GroupKind::Corrected:
+            parts.next() += u"message corrigé";
+            break;
+        case GroupKind::Nil:
+            parts.next() += u"pas de message";
+            break;
+        case GroupKind::Wind:
+            appendWind(parts.next(), t);
+            break;
+        case GroupKind::WindSector: {
+            QString &out = parts.next();
+            out += u"direction variable de ";
+            out += t.first(3);
+            out += u"° à ";
+            out += t.sliced(4);
+            out += u"°";
+            break;
+        }
+        case GroupKind::Cavok:
+            parts.next() += u"CAVOK : visibilité 10 km ou plus, pas de nuage significatif, pas de temps significatif";
+            break;
+        case GroupKind::Visibility: {
+            QString &out = parts.next();
+            if (!allDigits(t.first(4))) {
+                out += u"visibilité non mesurée";
+            } else if (visibilitySeen && t.size() == 4) {
+                // "1400 1000": the second is the lowest visibility, its direction not given.
+                out += u"visibilité minimale ";
+                appendDistance(out, digitsValue(t));
+            } else {
+                out += u"visibilité ";
+                appendDistance(out, digitsValue(t.first(4)));
+                if (t.size() > 4)  // NDV
+                    out += u" (pas de variation selon la direction signalée)";
+            }
+            break;
+        }
+        case GroupKind::MinimumVisibility: {
+            QString &out = parts.next();
+            out += u"visibilité minimale ";
+            appendDistance(out, digitsValue(t.first(4)));
+            out += u" vers ";
+            out += compassWords(t.sliced(4));
+            break;
+        }
+        case GroupKind::WholeMiles:
+            whole = t;
+            continue;
+        case GroupKind::Miles:
+            appendMiles(parts.next(), whole, t);
+            break;
+        case GroupKind::RunwayRange:
+            appendRunwayRange(parts.next(), t);
+            break;
+        case GroupKind::RunwayState:
+            appendRunwayState(parts.next(), t);
+            break;
+        case GroupKind::Weather:
+        case GroupKind::RecentWeather:
+        case GroupKind::NotObserved:
+            parts.next() += FrenchReading::weather(t);
+            break;
+        case GroupKind::Cloud:
+        case GroupKind::VerticalVisibility:
+            appendCloud(parts.next(), t);
+            break;
+        case GroupKind::NoCloud:
+            parts.next() += t == u"NSC"   ? u"pas de nuage significatif"
+                            : t == u"NCD" ? u"aucun nuage détecté"
+                            : t == u"SKC" ? u"ciel clair"
+                                          : u"aucun nuage sous 12000 ft (3660 m)";
+            break;
+        case GroupKind::NoWeather:
+            parts.next() += u"fin du temps significatif";
+            break;
+        case GroupKind::Temperatures:
+            appendTemperatures(parts.next(), t);
+            break;
+        case GroupKind::Pressure:
+            appendPressure(parts.next(), t);
+            break;
+        case GroupKind::WindShear:
+            appendWindShear(parts.next(), g, last);
+            break;
+        case GroupKind::Colour:
+        {
+            QString &out = parts.next();
+            out += u"état ";
+            out += t;
+            break;
+        }
+        case GroupKind::Unknown:
+        case GroupKind::Becoming:
+        case GroupKind::Temporary:
+        case GroupKind::Intermittent:
+        case GroupKind::NoSignificantChange:
+        case GroupKind::Probability:
+        case GroupKind::From:
+        case GroupKind::Until:
+        case GroupKind::At:
+        case GroupKind::Remark:
+            if (unread)
+                unread->append(t.toString());
+            break;
+        }
+        whole = {};
+        visibilitySeen = visibilitySeen || g->kind == GroupKind::Visibility || g->kind == GroupKind::Miles
+            || g->kind == GroupKind::Cavok;
+    }
 }
 
 } // namespace
@@ -388,140 +656,34 @@ QString weather(QStringView code)
 
 QString feetWithMetres(int feet)
 {
-    const int metres = int(std::lround(feet * 0.3048 / 10.0)) * 10;
-    return u"%1 ft (%2 m)"_s.arg(feet).arg(metres);
+    QString out;
+    appendFeetWithMetres(out, feet);
+    return out;
 }
 
 QString visibilityDistance(int metres)
 {
-    if (metres >= 9999)
-        return u"10 km ou plus"_s;
-    if (metres < 5000)
-        return metresText(metres);
-    const int tenths = int(std::lround(metres / 100.0));
-    return tenths % 10 == 0 ? u"%1 km"_s.arg(tenths / 10) : u"%1,%2 km"_s.arg(tenths / 10).arg(tenths % 10);
+    QString out;
+    appendDistance(out, metres);
+    return out;
 }
 
 QStringList words(const MetarGroup *first, const MetarGroup *last, QStringList *unread)
 {
-    QStringList parts;
-    QStringView whole;  // the "1" of "1 1/2SM"
-    bool visibilitySeen = false;
-    for (const MetarGroup *g = first; g < last; ++g) {
-        const QStringView t = g->text;
-        switch (g->kind) {
-        case GroupKind::ReportWord:
-        case GroupKind::Station:
-        case GroupKind::Time:
-        case GroupKind::Validity:
-        case GroupKind::Amended:
-        case GroupKind::Cancelled:
-        case GroupKind::ForecastTemperature:
-        case GroupKind::ChangeTime:
-        case GroupKind::FromWord:
-            break;
-        case GroupKind::Auto:
-            parts.append(u"observation automatique"_s);
-            break;
-        case GroupKind::Corrected:
-            parts.append(u"message corrigé"_s);
-            break;
-        case GroupKind::Nil:
-            parts.append(u"pas de message"_s);
-            break;
-        case GroupKind::Wind:
-            parts.append(windWords(t));
-            break;
-        case GroupKind::WindSector:
-            parts.append(u"direction variable de %1° à %2°"_s.arg(t.first(3), t.sliced(4)));
-            break;
-        case GroupKind::Cavok:
-            parts.append(u"CAVOK : visibilité 10 km ou plus, pas de nuage significatif, pas de temps significatif"_s);
-            break;
-        case GroupKind::Visibility:
-            if (!allDigits(t.first(4))) {
-                parts.append(u"visibilité non mesurée"_s);
-            } else if (visibilitySeen && t.size() == 4) {
-                // "1400 1000": the second is the lowest visibility, its direction not given.
-                parts.append(u"visibilité minimale "_s + visibilityDistance(digitsValue(t)));
-            } else {
-                QString v = u"visibilité "_s + visibilityDistance(digitsValue(t.first(4)));
-                if (t.size() > 4)  // NDV
-                    v += u" (pas de variation selon la direction signalée)"_s;
-                parts.append(v);
-            }
-            break;
-        case GroupKind::MinimumVisibility:
-            parts.append(u"visibilité minimale %1 vers %2"_s.arg(visibilityDistance(digitsValue(t.first(4))),
-                                                                 compassWords(t.sliced(4))));
-            break;
-        case GroupKind::WholeMiles:
-            whole = t;
-            continue;
-        case GroupKind::Miles:
-            parts.append(milesWords(whole, t));
-            break;
-        case GroupKind::RunwayRange:
-            parts.append(runwayRangeWords(t));
-            break;
-        case GroupKind::RunwayState:
-            parts.append(runwayStateWords(t));
-            break;
-        case GroupKind::Weather:
-        case GroupKind::RecentWeather:
-        case GroupKind::NotObserved:
-            parts.append(weather(t));
-            break;
-        case GroupKind::Cloud:
-        case GroupKind::VerticalVisibility:
-            parts.append(cloudWords(t));
-            break;
-        case GroupKind::NoCloud:
-            parts.append(t == u"NSC"   ? u"pas de nuage significatif"_s
-                         : t == u"NCD" ? u"aucun nuage détecté"_s
-                         : t == u"SKC" ? u"ciel clair"_s
-                                       : u"aucun nuage sous 12000 ft (3660 m)"_s);
-            break;
-        case GroupKind::NoWeather:
-            parts.append(u"fin du temps significatif"_s);
-            break;
-        case GroupKind::Temperatures:
-            parts.append(temperatureWords(t));
-            break;
-        case GroupKind::Pressure:
-            parts.append(pressureWords(t));
-            break;
-        case GroupKind::WindShear:
-            parts.append(windShearWords(g, last));
-            break;
-        case GroupKind::Colour:
-            parts.append(u"état "_s + t.toString());
-            break;
-        case GroupKind::Unknown:
-        case GroupKind::Becoming:
-        case GroupKind::Temporary:
-        case GroupKind::Intermittent:
-        case GroupKind::NoSignificantChange:
-        case GroupKind::Probability:
-        case GroupKind::From:
-        case GroupKind::Until:
-        case GroupKind::At:
-        case GroupKind::Remark:
-            if (unread)
-                unread->append(t.toString());
-            break;
-        }
-        whole = {};
-        visibilitySeen = visibilitySeen || g->kind == GroupKind::Visibility || g->kind == GroupKind::Miles
-            || g->kind == GroupKind::Cavok;
-    }
-    return parts;
+    QStringList list;
+    Parts parts(nullptr, {}, &list);
+    writeWords(parts, first, last, unread);
+    return list;
 }
 
 QString bodyText(const MetarGroups &groups)
 {
+    QString text;
+    text.reserve(256);
+    Parts parts(&text, u", ", nullptr);
     const MetarGroup *first = groups.groups.constData();
-    return words(first, first + groups.bodyEnd).join(u", "_s);
+    writeWords(parts, first, first + groups.bodyEnd, nullptr);
+    return text;
 }
 
 } // namespace FrenchReading

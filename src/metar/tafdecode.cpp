@@ -21,22 +21,37 @@ QDateTime nearIssue(int day, int hour, int minute, const QDateTime &issued)
     if (!issued.isValid() || day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59
         || (hour == 24 && minute != 0))
         return {};
-    const QDate issueMonth(issued.date().year(), issued.date().month(), 1);
-    QDateTime best;
+    // In whole numbers, converting the issue once: a forecast reads a dozen times.
+    const QDate issueDate = issued.date();
+    int year = 0;
+    int month = 0;
+    issueDate.getDate(&year, &month, nullptr);
+    const qint64 issueSeconds = issueDate.toJulianDay() * 86400 + issued.time().msecsSinceStartOfDay() / 1000;
+    const qint64 offset = hour * 3600 + minute * 60;
+    QDate best;
     qint64 bestDistance = 0;
     for (int shift = -1; shift <= 1; ++shift) {
-        const QDate month = issueMonth.addMonths(shift);
-        if (day > month.daysInMonth())
+        int y = year;
+        int m = month + shift;
+        if (m == 0) {
+            m = 12;
+            --y;
+        } else if (m == 13) {
+            m = 1;
+            ++y;
+        }
+        const QDate candidate(y, m, day);  // invalid when the month has no such day
+        if (!candidate.isValid())
             continue;
-        const QDateTime t = QDateTime(QDate(month.year(), month.month(), day), QTime(0, 0), Qt::UTC)
-                                .addSecs(hour * 3600 + minute * 60);
-        const qint64 distance = qAbs(issued.secsTo(t));
+        const qint64 distance = qAbs(candidate.toJulianDay() * 86400 + offset - issueSeconds);
         if (!best.isValid() || distance < bestDistance) {
-            best = t;
+            best = candidate;
             bestDistance = distance;
         }
     }
-    return best;
+    if (!best.isValid())
+        return {};
+    return QDateTime(best, QTime(0, 0), Qt::UTC).addSecs(offset);
 }
 
 // "1215/1218": from day 12 15 h to day 12 18 h; none when either time is
@@ -54,8 +69,15 @@ std::optional<std::pair<QDateTime, QDateTime>> period(QStringView t, const QDate
 
 QString hourText(const QDateTime &t)
 {
-    return t.time().minute() == 0 ? u"%1 h"_s.arg(t.time().hour())
-                                   : u"%1 h %2"_s.arg(t.time().hour()).arg(t.time().minute(), 2, 10, QChar(u'0'));
+    const QTime time = t.time();
+    QString text = QString::number(time.hour()) + u" h"_s;
+    if (time.minute() != 0) {
+        text += u' ';
+        if (time.minute() < 10)
+            text += u'0';
+        text += QString::number(time.minute());
+    }
+    return text;
 }
 
 QString spanText(const QDateTime &from, const QDateTime &to, const QDate &issueDay)

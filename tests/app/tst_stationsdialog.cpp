@@ -59,6 +59,11 @@ void TestStationsDialog::findAddOrderRemoveWithTheKeyboard()
     QTest::keyClick(query, Qt::Key_Return);
     QTest::keyClick(query, Qt::Key_Return);  // already there: nothing more
     QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFSG"_s, u"LFJL"_s}));
+    // The station just added is the one the buttons act on.
+    QCOMPARE(dialog.findChild<QListWidget *>(u"boardStations"_s)->currentRow(), 4);
+    QVERIFY(dialog.findChild<QPushButton *>(u"removeStation"_s)->isEnabled());
+    // A name of four letters is a name, not a typed code.
+    QCOMPARE(results->topLevelItemCount(), 1);
     QCOMPARE(roster.entries().at(3).name, u"Épinal-Mirecourt Airport, Épinal/Mirecourt"_s);
 
     // Metz, the current row, goes up, then Épinal is removed.

@@ -76,33 +76,40 @@ QString textOf(QByteArrayView line)
     return text;
 }
 
-// Appends a JSON string in UTF-8 straight into the output, with no string
-// built per character.
+// Appends a JSON string in UTF-8 straight into the output: room for the
+// longest writing is made once, then bytes are written through a pointer.
 void appendJsonString(std::string &out, QStringView text)
 {
-    out += '"';
+    const size_t start = out.size();
+    // At most six bytes a character ("\u001f"), and the two quotes.
+    out.resize(start + size_t(text.size()) * 6 + 2);
+    char *w = out.data() + start;
+    *w++ = '"';
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     for (; p < end; ++p) {
         char32_t c = *p;
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *w++ = char(c);
+            continue;
+        }
         switch (c) {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
+        case u'"': *w++ = '\\'; *w++ = '"'; continue;
+        case u'\\': *w++ = '\\'; *w++ = '\\'; continue;
+        case u'\n': *w++ = '\\'; *w++ = 'n'; continue;
+        case u'\r': *w++ = '\\'; *w++ = 'r'; continue;
+        case u'\t': *w++ = '\\'; *w++ = 't'; continue;
         default: break;
         }
         if (c < 0x20) {
             static constexpr char Hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += Hex[c >> 4];
-            out += Hex[c & 0xF];
-        } else if (c < 0x80) {
-            out += char(c);
+            for (const char x : {'\\', 'u', '0', '0'})
+                *w++ = x;
+            *w++ = Hex[c >> 4];
+            *w++ = Hex[c & 0xF];
         } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
         } else {
             if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
                 c = QChar::surrogateToUcs4(char16_t(c), p[1]);
@@ -111,16 +118,17 @@ void appendJsonString(std::string &out, QStringView text)
                 c = 0xFFFD;  // a lone half of a pair
             }
             if (c < 0x10000) {
-                out += char(0xE0 | (c >> 12));
+                *w++ = char(0xE0 | (c >> 12));
             } else {
-                out += char(0xF0 | (c >> 18));
-                out += char(0x80 | ((c >> 12) & 0x3F));
+                *w++ = char(0xF0 | (c >> 18));
+                *w++ = char(0x80 | ((c >> 12) & 0x3F));
             }
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         }
     }
-    out += '"';
+    *w++ = '"';
+    out.resize(size_t(w - out.data()));
 }
 
 void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &f, const QString &reading)
