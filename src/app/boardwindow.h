@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "observationexport.h"
+
 #include <functional>
 
 class QGroupBox;
@@ -16,7 +18,9 @@ class QTimer;
 class QVBoxLayout;
 class ForecastLineView;
 class HistoryStripView;
+class ObservationExportJob;
 class ObservationStore;
+class QProgressDialog;
 class StationBoard;
 
 // "Tableau des stations". At the top, where it stays while the rest scrolls,
@@ -39,10 +43,20 @@ public:
 
     // Where the last 48 hours and the exports come from; null: none kept.
     void setHistory(ObservationStore *store);
-    // Asks for a file, then writes the station's kept observations into it.
-    // `chooseFile` stands in for the dialog in tests.
+    // Asks for a file, then writes the station's kept observations into it
+    // on a thread of its own, with a progress bar and "Annuler"; one export
+    // at a time. `chooseFile` stands in for the dialog in tests, and a
+    // failure then goes to the log instead of a message box.
     void exportStation(int station);
     std::function<QString(const QString &suggested)> chooseFile;
+    // Reads the whole history now, and says what it found under the alerts.
+    void checkHistory();
+
+signals:
+    // An export ended: written, cancelled (`written` false, no message) or failed.
+    void exportFinished(bool written, const QString &message);
+
+public:
 
     void setTheme(BoardTheme theme);
     BoardTheme theme() const { return m_theme; }
@@ -103,6 +117,7 @@ private:
 
     QWidget *makeSummary();
     Card makeCard(int station);
+    void exportDone(ExportOutcome outcome, const QString &message);
     void redraw();
     void redrawSummary();
     void redrawAlerts();
@@ -124,4 +139,8 @@ private:
     QWidget *m_content = nullptr;
     class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
+    ObservationExportJob *m_export = nullptr;
+    QProgressDialog *m_exportProgress = nullptr;
+    QPushButton *m_checkButton = nullptr;
+    QLabel *m_checkResult = nullptr;
 };
