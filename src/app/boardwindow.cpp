@@ -4,17 +4,19 @@
 #include "frenchreading.h"
 #include "historystripview.h"
 #include "legaltime.h"
+#include "observationexportjob.h"
 #include "observationstore.h"
 #include "plaintext.h"
 #include "stationboard.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -101,6 +103,17 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     m_alerts = plainLabel(alertsBox, "alerts", true);
     alertsLayout->addWidget(m_alerts);
     column->addWidget(alertsBox);
+    // The whole history is read on demand only: at each start it would cost
+    // a moment for every year kept.
+    auto *checkRow = new QHBoxLayout;
+    m_checkResult = plainLabel(content, "historyCheck", true);
+    m_checkButton = new QPushButton(u"Vérifier l'historique"_s, content);
+    m_checkButton->setObjectName(u"checkHistory"_s);
+    m_checkButton->setEnabled(false);
+    connect(m_checkButton, &QPushButton::clicked, this, &BoardWindow::checkHistory);
+    checkRow->addWidget(m_checkResult, 1);
+    checkRow->addWidget(m_checkButton, 0, Qt::AlignRight | Qt::AlignTop);
+    column->addLayout(checkRow);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
@@ -229,12 +242,13 @@ void BoardWindow::redraw()
 void BoardWindow::setHistory(ObservationStore *store)
 {
     m_store = store;
+    m_checkButton->setEnabled(m_store != nullptr);
     redraw();
 }
 
 void BoardWindow::exportStation(int station)
 {
-    if (!m_store)
+    if (!m_store || m_export)
         return;
     const QString code = m_board->card(station).code;
     const QString suggested = u"%1-observations.csv"_s.arg(code);
@@ -243,23 +257,63 @@ void BoardWindow::exportStation(int station)
                                                                    suggested, u"CSV (*.csv)"_s);
     if (path.isEmpty())
         return;
-    // Written whole or not at all.
-    QSaveFile file(path);
-    const QByteArray csv = observationsCsv(m_store->all(code));
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-        const QString text = u"Export non enregistré : %1 (%2)"_s.arg(path, file.errorString());
-        if (chooseFile)
-            qWarning().noquote() << text;
-        else
-            QMessageBox::warning(this, windowTitle(), text);
+    m_export = new ObservationExportJob(m_store->path(), code, path, this);
+    // Not modal: the board stays in use, its export buttons off meanwhile.
+    m_exportProgress = new QProgressDialog(u"Export des observations de %1…"_s.arg(code), u"Annuler"_s, 0, 1000, this);
+    m_exportProgress->setObjectName(u"exportProgress"_s);
+    m_exportProgress->setWindowTitle(windowTitle());
+    m_exportProgress->setAutoClose(false);
+    m_exportProgress->setAutoReset(false);
+    m_exportProgress->setMinimumDuration(300);
+    m_exportProgress->setValue(0);
+    connect(m_exportProgress, &QProgressDialog::canceled, m_export, &ObservationExportJob::cancel);
+    connect(m_export, &ObservationExportJob::progressed, m_exportProgress, [this](qint64 done, qint64 total) {
+        m_exportProgress->setValue(total > 0 ? int(done * 1000 / total) : 1000);
+    });
+    connect(m_export, &ObservationExportJob::finished, this, &BoardWindow::exportDone);
+    for (const Card &c : std::as_const(m_cards))
+        c.exportButton->setEnabled(false);
+    m_export->start();
+}
+
+void BoardWindow::exportDone(ExportOutcome outcome, const QString &message)
+{
+    m_exportProgress->deleteLater();
+    m_exportProgress = nullptr;
+    m_export->deleteLater();
+    m_export = nullptr;
+    for (const Card &c : std::as_const(m_cards))
+        c.exportButton->setEnabled(m_store != nullptr && !m_export);
+    if (outcome == ExportOutcome::Failed) {
+        if (chooseFile) {
+            qWarning().noquote() << message;
+        } else {
+            auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+            box->setTextFormat(Qt::PlainText);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
     }
+    emit exportFinished(outcome == ExportOutcome::Written, message);
+}
+
+void BoardWindow::checkHistory()
+{
+    if (!m_store)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QString message;
+    m_store->check(&message);
+    QGuiApplication::restoreOverrideCursor();
+    m_checkResult->setText(message);
+    redraw();
 }
 
 void BoardWindow::redrawCard(int station)
 {
     const Card &c = m_cards[station];
     const StationCard &model = m_board->card(station);
-    c.exportButton->setEnabled(m_store != nullptr);
+    c.exportButton->setEnabled(m_store != nullptr && !m_export);
     if (m_store) {
         const QDateTime now = m_board->nowUtc();
         QList<std::pair<QDateTime, QString>> kept;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "observationexport.h"
+
 #include <functional>
 
 class QGroupBox;
@@ -11,7 +13,9 @@ class QLabel;
 class QTimer;
 class ForecastLineView;
 class HistoryStripView;
+class ObservationExportJob;
 class ObservationStore;
+class QProgressDialog;
 class QPushButton;
 class StationBoard;
 
@@ -26,10 +30,20 @@ public:
 
     // Where the last 48 hours and the exports come from; null: none kept.
     void setHistory(ObservationStore *store);
-    // Asks for a file, then writes the station's kept observations into it.
-    // `chooseFile` stands in for the dialog in tests.
+    // Asks for a file, then writes the station's kept observations into it
+    // on a thread of its own, with a progress bar and "Annuler"; one export
+    // at a time. `chooseFile` stands in for the dialog in tests, and a
+    // failure then goes to the log instead of a message box.
     void exportStation(int station);
     std::function<QString(const QString &suggested)> chooseFile;
+    // Reads the whole history now, and says what it found under the alerts.
+    void checkHistory();
+
+signals:
+    // An export ended: written, cancelled (`written` false, no message) or failed.
+    void exportFinished(bool written, const QString &message);
+
+public:
 
     // Colours of the badges, as a person expects them.
     static QColor colourOfState(const QString &state);
@@ -66,6 +80,7 @@ private:
     };
 
     Card makeCard(int station);
+    void exportDone(ExportOutcome outcome, const QString &message);
     void redraw();
     void remakeCards();
     void redrawCard(int station);
@@ -78,4 +93,8 @@ private:
     QWidget *m_content = nullptr;
     class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
+    ObservationExportJob *m_export = nullptr;
+    QProgressDialog *m_exportProgress = nullptr;
+    QPushButton *m_checkButton = nullptr;
+    QLabel *m_checkResult = nullptr;
 };

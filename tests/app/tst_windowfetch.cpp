@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -102,6 +104,7 @@ private slots:
     void unusableHistoryIsSignedAndPollingGoesOn();
     void brokenHistoryIsMovedAsideAndSigned();
     void exportWritesTheStationsObservations();
+    void historyCheckedOnDemandFromTheBoard();
     void refusedCertificateIsShown_data();
     void refusedCertificateIsShown();
     void fileSizeLimitAtStartIsSignedNotFatal();
@@ -318,12 +321,36 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     };
     auto *button = board->findChild<QGroupBox *>(u"card2"_s)->findChild<QPushButton *>(u"export"_s);
     QVERIFY(button->isEnabled());
+    QSignalSpy finished(board, &BoardWindow::exportFinished);
     QTest::mouseClick(button, Qt::LeftButton);
+    // Written on a thread of its own, with a progress bar that can cancel it.
+    auto *progress = board->findChild<QProgressDialog *>(u"exportProgress"_s);
+    QVERIFY(progress);
+    QCOMPARE(progress->findChild<QPushButton *>()->text(), u"Annuler"_s);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.first(), (QVariantList{true, QString()}));
+    QVERIFY(button->isEnabled());
+    QTRY_VERIFY(!board->findChild<QProgressDialog *>(u"exportProgress"_s));
+    QCOMPARE(QDir(m_dir->path()).entryList({u"ochey.csv*"_s}), QStringList{u"ochey.csv"_s});
     const QList<QByteArray> lines = readWholeFile(out).split('\n');
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
     QCOMPARE(lines[1], QByteArray("LFSO,2026-12-12T11:00Z,2026-12-12T13:05Z,"
                                   "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021,"
                                   "1400,400,400,AMB,LIFR,\r"));
+}
+
+void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
+{
+    auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *board = window->findChild<BoardWindow *>();
+    auto *check = board->findChild<QPushButton *>(u"checkHistory"_s);
+    QVERIFY(check && check->isEnabled());
+    QCOMPARE(check->text(), u"Vérifier l'historique"_s);
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(board->findChild<QLabel *>(u"historyCheck"_s)->text(), u"Historique vérifié : aucun défaut"_s);
 }
 
 void TestWindowFetch::startFetchesShowsAndStops()
