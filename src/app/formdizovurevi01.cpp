@@ -12,6 +12,7 @@
 #include "observationstore.h"
 #include "panelentries.h"
 #include "stationboard.h"
+#include "stationwatch.h"
 #include "stationroster.h"
 #include "stationsdialog.h"
 #include "stations.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QApplication>
 #include <QKeySequence>
 #include <QPainter>
@@ -50,6 +52,13 @@ QString fetchNotice(int station)
 {
     return QStringLiteral("fetch-%1").arg(station);
 }
+
+QString forecastNotice(int station)
+{
+    return QStringLiteral("forecast%1").arg(station);
+}
+
+const QString WatchSetting = QStringLiteral("suiviRapproche");
 
 const QColor LightOff(128, 0, 0);
 const QColor LightOn(255, 0, 0);
@@ -147,6 +156,7 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
+    m_watch = new StationWatch(m_options.fetch, m_options.watchIntervals, this);
     wireFetchCycle();
     wireAddedStations();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
@@ -271,34 +281,50 @@ void FormDizovUrevi01::wireFetchCycle()
         setWindowTitle(stationCode(station) + QStringLiteral("  Connexion en cours..."));
     });
     connect(m_cycle, &FetchCycle::requestSent, this, [this] { unsetCursor(); });
-    connect(m_cycle, &FetchCycle::reportReady, this, [this](const MetarReport &report, int station) {
-        m_notice->clearNotice(fetchNotice(station));
-        presentReport(report, station);
+    connect(m_cycle, &FetchCycle::reportReady, this, &FormDizovUrevi01::takeReport);
+    connect(m_cycle, &FetchCycle::observationReceived, this, [this](int station, const StationObservation &o) {
+        takeObservation(station, o);
+        m_forecasts->request(station);  // after its report, on a connection of its own
     });
-    connect(m_cycle, &FetchCycle::observationReceived, this,
-            [this](int station, const StationObservation &o) {
-                keepObservation(station, o);
-                m_board->recordObservation(
-                    station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
-                m_forecasts->request(station);  // after its report, on a connection of its own
-            });
+    // The watch compares its next requests with what the cycle brought.
+    connect(m_cycle, &FetchCycle::fileReceived, m_watch, &StationWatch::reportSeen);
+    connect(m_forecasts, &ForecastFetch::fileReceived, m_watch, &StationWatch::forecastSeen);
     // Forecasts: the board's; a failure has its sign as a report's has, a
     // missing file is only "no forecast".
-    const auto forecastNotice = [](int station) { return QStringLiteral("forecast%1").arg(station); };
-    connect(m_forecasts, &ForecastFetch::forecastReceived, this,
-            [this, forecastNotice](int station, const StationForecast &f) {
-                m_notice->clearNotice(forecastNotice(station));
-                m_board->recordForecast(station, f.text, f.writtenUtc, f.fetchedUtc);
-            });
-    connect(m_forecasts, &ForecastFetch::forecastMissing, this, [this, forecastNotice](int station) {
-        m_notice->clearNotice(forecastNotice(station));
-        m_board->recordNoForecast(station);
+    connect(m_forecasts, &ForecastFetch::forecastReceived, this, &FormDizovUrevi01::takeForecast);
+    connect(m_forecasts, &ForecastFetch::forecastMissing, this, &FormDizovUrevi01::takeNoForecast);
+    connect(m_forecasts, &ForecastFetch::forecastFailed, this, [this](int station, const FetchFailure &failure) {
+        m_notice->setNotice(forecastNotice(station),
+                            u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
+                            failure.detail);
     });
-    connect(m_forecasts, &ForecastFetch::forecastFailed, this,
-            [this, forecastNotice](int station, const FetchFailure &failure) {
-                m_notice->setNotice(forecastNotice(station),
-                                    u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
-                                    failure.detail);
+    // A report the watch finds takes the cycle's path: history, board,
+    // panels, results, the bulletin of the selected station.
+    connect(m_watch, &StationWatch::reportFound, this, [this](int station, const FetchedFile &file) {
+        takeObservation(station, observationOf(file));
+        takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
+    });
+    connect(m_watch, &StationWatch::forecastFound, this, [this](int station, const FetchedFile &file) {
+        takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
+    });
+    connect(m_watch, &StationWatch::forecastMissing, this, &FormDizovUrevi01::takeNoForecast);
+    connect(m_watch, &StationWatch::answered, this, [this](int station, StationFile file) {
+        m_notice->clearNotice(file == StationFile::Report ? fetchNotice(station) : forecastNotice(station));
+    });
+    connect(m_watch, &StationWatch::failed, this,
+            [this](int station, StationFile file, const FetchFailure &failure, bool keepsFailing) {
+                if (file == StationFile::Report)
+                    m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                                           failure.kind == FetchFailure::Kind::NotFound);
+                // One failed ask is no news: a station that keeps failing
+                // gets the cycle's sign.
+                if (!keepsFailing)
+                    return;
+                const QString text = failureNotice(stationCode(station), stationName(station), failure);
+                if (file == StationFile::Report)
+                    m_notice->setNotice(fetchNotice(station), text, failure.detail);
+                else
+                    m_notice->setNotice(forecastNotice(station), u"Prévision — "_s + text, failure.detail);
             });
     connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
         if (m_tray)
@@ -331,15 +357,18 @@ void FormDizovUrevi01::startOrStop()
     if (Command1->text() == u"Start") {
         Command1->setText(QStringLiteral("Stop"));
         m_cycle->start();
+        if (suivi->isChecked())
+            m_watch->start();
         return;
     }
     Command1->setText(QStringLiteral("Start"));
     m_cycle->stop();
     m_forecasts->stop();
+    m_watch->stop();
     m_added->stop();
     for (int station = 0; station < StationCount; ++station) {
         m_notice->clearNotice(fetchNotice(station));
-        m_notice->clearNotice(QStringLiteral("forecast%1").arg(station));
+        m_notice->clearNotice(forecastNotice(station));
     }
     QPalette p = Led1->palette();
     p.setColor(QPalette::Window, LightOff);
@@ -361,6 +390,15 @@ void FormDizovUrevi01::buildMenus()
     tableau->setObjectName(u"tableau"_s);
     tableau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(tableau, &QAction::triggered, this, &FormDizovUrevi01::showBoard);
+    // The watch: on from --watch or as it was left; the hourly cycle alone otherwise.
+    suivi = options->addAction(u"&Suivi rapproché"_s);
+    suivi->setObjectName(u"suivi"_s);
+    suivi->setCheckable(true);
+    bool watchOn = m_options.watch;
+    if (m_options.settings)
+        watchOn = watchOn || m_options.settings->value(WatchSetting, false).toBool();
+    suivi->setChecked(watchOn);
+    connect(suivi, &QAction::toggled, this, &FormDizovUrevi01::setWatch);
     auto *addStation = options->addAction(u"&Ajouter une station…"_s);
     addStation->setObjectName(u"ajouterStation"_s);
     addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
@@ -377,6 +415,42 @@ void FormDizovUrevi01::buildMenus()
         menuBar()->setFocus(Qt::ShortcutFocusReason);
         menuBar()->setActiveAction(options->menuAction());
     });
+}
+
+void FormDizovUrevi01::setWatch(bool on)
+{
+    if (m_options.settings)
+        m_options.settings->setValue(WatchSetting, on);
+    // Only while polling is started.
+    if (on && Command1->text() != u"Start")
+        m_watch->start();
+    else if (!on)
+        m_watch->stop();
+}
+
+void FormDizovUrevi01::takeObservation(int station, const StationObservation &o)
+{
+    keepObservation(station, o);
+    m_board->recordObservation(station,
+                               BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
+}
+
+void FormDizovUrevi01::takeReport(const MetarReport &report, int station)
+{
+    m_notice->clearNotice(fetchNotice(station));
+    presentReport(report, station);
+}
+
+void FormDizovUrevi01::takeForecast(int station, const StationForecast &forecast)
+{
+    m_notice->clearNotice(forecastNotice(station));
+    m_board->recordForecast(station, forecast.text, forecast.writtenUtc, forecast.fetchedUtc);
+}
+
+void FormDizovUrevi01::takeNoForecast(int station)
+{
+    m_notice->clearNotice(forecastNotice(station));
+    m_board->recordNoForecast(station);
 }
 
 void FormDizovUrevi01::load()
@@ -724,6 +798,8 @@ void FormDizovUrevi01::closeEvent(QCloseEvent *event)
     }
     // The exchange under way is dropped: its answer is never shown.
     m_cycle->stop();
+    m_forecasts->stop();
+    m_watch->stop();
     if (m_about)
         m_about->close();
     event->accept();

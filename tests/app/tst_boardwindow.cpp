@@ -169,6 +169,8 @@ void TestBoardWindow::reachedFromTheOptionsMenu()
     QCOMPARE(actions[1]->text().remove(u'&'), u"Tableau des stations"_s);
     QCOMPARE(window.findChild<QAction *>(u"ajouterStation"_s)->text().remove(u'&'), u"Ajouter une station…"_s);
     QVERIFY(actions.contains(window.findChild<QAction *>(u"ajouterStation"_s)));
+    QCOMPARE(window.findChild<QAction *>(u"suivi"_s)->text().remove(u'&'), u"Suivi rapproché"_s);
+    QVERIFY(actions.contains(window.findChild<QAction *>(u"suivi"_s)));
 
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     auto *board = window.findChild<BoardWindow *>();

@@ -1,6 +1,8 @@
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
+#include "forecastfetch.h"
 #include "stationboard.h"
+#include "stationwatch.h"
 #include "historystripview.h"
 #include "noticebar.h"
 #include "observationstore.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -97,6 +100,8 @@ private slots:
     void badReportsAreNeitherShownNorKept_data();
     void badReportsAreNeitherShownNorKept();
     void dateLineDisagreementIsNotedOnTheBoard();
+    void watchItemIsOffByDefaultAndRemembered();
+    void watchFindsANewReportAllTheWayToTheBulletin();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
     void boardTellsAFailedTryAtOnce();
@@ -657,6 +662,104 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
     auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
     QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s),
                  qPrintable(observed->text()));
+}
+
+void TestWindowFetch::watchItemIsOffByDefaultAndRemembered()
+{
+    QSettings settings(m_dir->filePath(u"Cirrolink.ini"_s), QSettings::IniFormat);
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), mute.serverPort(), &m_answer);
+    options.settings = &settings;
+    {
+        auto window = showWindow(options);
+        auto *item = window->findChild<QAction *>(u"suivi"_s);
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        auto *watch = window->findChild<StationWatch *>();
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+        QVERIFY(!watch->isRunning());  // the hourly cycle alone
+        item->trigger();
+        QVERIFY(watch->isRunning());
+        item->trigger();
+        QVERIFY(!watch->isRunning());
+        item->trigger();
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
+        QVERIFY(!watch->isRunning());
+    }
+    // Left on: on at the next start, and it waits for Start.
+    {
+        auto window = showWindow(options);
+        QVERIFY(window->findChild<QAction *>(u"suivi"_s)->isChecked());
+        QVERIFY(!window->findChild<StationWatch *>()->isRunning());
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+        QVERIFY(window->findChild<StationWatch *>()->isRunning());
+        window->findChild<QAction *>(u"suivi"_s)->trigger();
+    }
+    {
+        auto window = showWindow(options);
+        QVERIFY(!window->findChild<QAction *>(u"suivi"_s)->isChecked());
+    }
+    // --watch: on, whatever was remembered.
+    options.watch = true;
+    auto window = showWindow(options);
+    QVERIFY(window->findChild<QAction *>(u"suivi"_s)->isChecked());
+}
+
+void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
+{
+    QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC);
+    StandInServer::Options serverOptions;
+    serverOptions.directory = m_stations->path();
+    serverOptions.clockUtc = [&now] { return now; };
+    StandInServer server(serverOptions);
+    QVERIFY(server.listen());
+    // Nancy's 13:30 report reaches the server at 13:33: mist, 800 ft.
+    server.publish(u"LFSN.TXT"_s, "2026/12/12 13:30\nLFSN 121330Z AUTO 18005KT 3000 BR BKN008 06/05 Q1012\n",
+                   QDateTime(QDate(2026, 12, 12), QTime(13, 33), Qt::UTC));
+
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server.port(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"history"_s);
+    options.watch = true;
+    options.fetch.clockUtc = [&now] { return now; };
+    options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
+    options.fetch.todayUtc = [&now] { return now.date(); };
+    auto window = showWindow(options);
+    QTRY_VERIFY(window->observationStore());
+    auto *watch = window->findChild<StationWatch *>();
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(text1), 3);
+    QTRY_VERIFY(!window->findChild<ForecastFetch *>()->isFetching());
+    QVERIFY(watch->isRunning());
+
+    // 10 minutes after the cycle, the watch asks: nothing new yet.
+    now = now.addSecs(600);
+    watch->runDue();
+    QTRY_VERIFY(!watch->isFetching());
+    QCOMPARE(entries(text1), 3);
+    QVERIFY(server.lastRequest().contains("If-Modified-Since: "));
+
+    now = QDateTime(QDate(2026, 12, 12), QTime(13, 34), Qt::UTC);
+    watch->runDue();
+    QTRY_COMPARE(entries(text1), 4);
+    QVERIFY(text1->toPlainText().endsWith(u"Nancy  12/12/2026 - 14:30\nmax 3000 mètres\n\n"_s));
+    QVERIFY2(readWholeFile(bulletinPath()).startsWith("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 14:30<BR>"),
+             readWholeFile(bulletinPath()).constData());
+    QCOMPARE(window->stationResults().ResultTime[0], u"14:30"_s);
+    const StationCard &card = window->stationBoard()->card(0);
+    QCOMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
+    QCOMPARE(card.facts.colourState, ColourState::Ylo1);
+    QVERIFY(!window->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
+    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+
+    // Asked again: unchanged, nothing added.
+    now = now.addSecs(600);
+    watch->runDue();
+    QTRY_VERIFY(!watch->isFetching());
+    QCOMPARE(entries(text1), 4);
+    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+    QVERIFY(!notice(window.get())->isVisible());
 }
 
 void TestWindowFetch::refusedCertificateIsShown_data()
