@@ -76,12 +76,8 @@ QString dateText(QStringView day, int month, int year)
     return text;
 }
 
-QString dateText(QDate date)
+QString dateText(int year, int month, int day)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);  // one conversion, not three
     if (year < 1000 || year > 9999) {
         const char16_t digits[2] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
         return dateText(QStringView(digits, 2), month, year);
@@ -92,6 +88,15 @@ QString dateText(QDate date)
                                char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
                                char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
     return QStringView(text, 10).toString();
+}
+
+QString dateText(QDate date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);  // one conversion, not three
+    return dateText(year, month, day);
 }
 
 // "11:30": hours and minutes 0..99, written at once.
@@ -298,12 +303,28 @@ private:
     Step time(QStringView t)
     {
         const QStringView dayText = chars(t, 1, 2);
+        const QStringView hourText = chars(t, 3, 4);
+        const QStringView minuteText = chars(t, 5, 6);
+        const bool wellFormed = dayText.size() == 2 && isDigits(dayText) && hourText.size() == 2
+            && isDigits(hourText) && twoDigits(hourText) <= 23 && minuteText.size() == 2 && isDigits(minuteText)
+            && twoDigits(minuteText) <= 59;
+        // The usual group, by the calendar's arithmetic: the QDate way below
+        // converts days to and from their count some six times a report.
+        LegalTime::Day reference;
+        m_referenceDate.getDate(&reference.year, &reference.month, &reference.day);
+        LegalTime::Day day;
+        if (wellFormed && LegalTime::lastOccurrence(twoDigits(dayText), reference, day)) {
+            const LegalTime::DayMoment local =
+                LegalTime::parisFromUtc({day, twoDigits(hourText), twoDigits(minuteText)});
+            report.ReportTime = clockText(local.hour, local.minute);
+            report.ReportDate = dateText(local.day.year, local.day.month, local.day.day);
+            return keep(Section::Wind);
+        }
+
         QDate date;
         if (dayText.size() == 2 && isDigits(dayText))
             date = LegalTime::lastOccurrence(twoDigits(dayText), m_referenceDate);
 
-        const QStringView hourText = chars(t, 3, 4);
-        const QStringView minuteText = chars(t, 5, 6);
         if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && twoDigits(hourText) <= 23
             && minuteText.size() == 2 && isDigits(minuteText) && twoDigits(minuteText) <= 59) {
             const LegalTime::Moment local =
