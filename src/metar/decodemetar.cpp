@@ -4,8 +4,10 @@
 #include "metargroups.h"
 #include "numberreading.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 using NumberReading::readWholeNumber;
@@ -172,6 +174,34 @@ constexpr std::array<WeatherRow, 12> WeatherTable = {{
     {u"FZ", true, u" Neige fondue", {}, {}, {}},
     {u"VV///", true, u" Brouillard", {}, {}, {}},
 }};
+
+// Whether some code of the weather table may be in `t`: every code's first
+// two letters are then in it, side by side.
+constexpr bool mayHoldWeatherCode(QStringView t)
+{
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+        switch ((char32_t(t[i].unicode()) << 16) | t[i + 1].unicode()) {
+        case (u'S' << 16) | u'H':
+        case (u'S' << 16) | u'N':
+        case (u'R' << 16) | u'A':
+        case (u'F' << 16) | u'G':
+        case (u'B' << 16) | u'R':
+        case (u'G' << 16) | u'R':
+        case (u'D' << 16) | u'Z':
+        case (u'T' << 16) | u'S':
+        case (u'F' << 16) | u'Z':
+        case (u'V' << 16) | u'V':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+static_assert(std::all_of(WeatherTable.begin(), WeatherTable.end(),
+                          [](const WeatherRow &row) { return mayHoldWeatherCode(row.code); }),
+              "a code of the weather table is missing from mayHoldWeatherCode()");
 
 struct LayerWording
 {
@@ -431,7 +461,11 @@ private:
 
     Step weather(QStringView t)
     {
-        for (const WeatherRow &row : WeatherTable) {
+        // Most groups here are clouds ("FEW040"): none holds the first two
+        // letters of a code of the table, so the table is not searched.
+        const std::span<const WeatherRow> rows =
+            mayHoldWeatherCode(t) ? std::span<const WeatherRow>(WeatherTable) : std::span<const WeatherRow>();
+        for (const WeatherRow &row : rows) {
             if (row.wholeGroup ? !same(t, row.code) : !containsCode(t, row.code))
                 continue;
             if (report.WeatherText.isEmpty())
