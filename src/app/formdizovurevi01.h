@@ -77,7 +77,8 @@ struct WindowOptions
     QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
     // The bus of the desktop's notification service; unset: the session bus.
     std::optional<QDBusConnection> notificationBus;
-    // Least time between two requests for the stations added to the board.
+    // Least time between two requests for the stations added to the board,
+    // and between two asks of the watch.
     int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
 };
 
