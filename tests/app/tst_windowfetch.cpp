@@ -341,9 +341,9 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     QCOMPARE(QDir(m_dir->path()).entryList({u"ochey.csv*"_s}), QStringList{u"ochey.csv"_s});
     const QList<QByteArray> lines = readWholeFile(out).split('\n');
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
-    QCOMPARE(lines[1], QByteArray("LFSO,2026-12-12T11:00Z,2026-12-12T13:05Z,"
-                                  "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021,"
-                                  "1400,400,400,AMB,LIFR,\r"));
+    QCOMPARE(lines[1], QByteArray("LFSO;2026-12-12T11:00Z;2026-12-12T13:05Z;"
+                                  "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021;"
+                                  "1400;400;400;AMB;LIFR;\r"));
 }
 
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
