@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "boardwindow.h"
+#include "boardsummary.h"
 #include "bulletinfile.h"
 #include "desktoplook.h"
 #include "bulletinpage.h"
@@ -11,6 +12,7 @@
 #include "noticebar.h"
 #include "observationstore.h"
 #include "panelentries.h"
+#include "plaintext.h"
 #include "stationboard.h"
 #include "stationwatch.h"
 #include "stationroster.h"
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -335,8 +338,11 @@ void FormDizovUrevi01::wireFetchCycle()
         // The board tells every failed try, retried or not.
         m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
                                failure.kind == FetchFailure::Kind::NotFound);
-        if (!failure.retried)
+        if (!failure.retried) {
             m_forecasts->request(station);
+            // Nothing is being connected any more: the caption no longer says so.
+            setWindowTitle(QStringLiteral(" Cirrolink"));
+        }
         // Nothing of the answer is shown as data: the sign says why, in
         // French; the system's own words go to the tool tip only.
         m_notice->setNotice(fetchNotice(station),
@@ -509,8 +515,9 @@ void FormDizovUrevi01::restoreFromStore()
     for (int station = 0; station < m_board->count(); ++station) {
         if (m_board->card(station).observation)
             continue;
+        // Known before this run: it raises no alert, and no notification.
         if (const auto last = m_store->latest(m_board->card(station).code))
-            m_board->recordObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
+            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
     }
 }
 
@@ -589,12 +596,15 @@ void FormDizovUrevi01::showTrayState()
         painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
         if (worst != ColourState::None) {
             painter.setPen(QPen(Qt::black, 1.5));
-            painter.setBrush(BoardWindow::colourOfState(name));
+            painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
             painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
         }
     }
     m_tray->setIcon(QIcon(pixmap));
-    m_tray->setToolTip(name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name));
+    // The same lines as the top of the board, the worst first.
+    QStringList lines{name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name)};
+    lines += BoardSummary::lines(BoardSummary::rows(*m_board));
+    m_tray->setToolTip(PlainText::forToolTip(lines));
 }
 
 void FormDizovUrevi01::wireAddedStations()
@@ -755,7 +765,14 @@ void FormDizovUrevi01::applyHeight()
 {
     // The signs take room of their own under the controls: the window grows
     // by their height while they show, and nothing is covered.
-    const int noticeHeight = m_notice->isVisibleTo(this) ? m_notice->sizeHint().height() : 0;
+    // A sign's lines wrap: its height is the one its width needs.
+    int noticeHeight = 0;
+    if (m_notice->isVisibleTo(this)) {
+        m_notice->layout()->activate();
+        noticeHeight = m_notice->hasHeightForWidth() ? m_notice->heightForWidth(twips(6285))
+                                                     : m_notice->sizeHint().height();
+        noticeHeight = qMax(noticeHeight, m_notice->minimumSizeHint().height());
+    }
     m_notice->setGeometry(0, m_clientHeight, twips(6285), noticeHeight);
     setFixedHeight(menuBar()->sizeHint().height() + m_clientHeight + noticeHeight);
 }

@@ -188,14 +188,14 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(0, "age")->text(), u"il y a 2 h 05 — ancien"_s);
     QCOMPARE(label(1, "age")->text(), u"il y a 2 j 2 h — muet"_s);
     QCOMPARE(label(2, "age")->text(), u"il y a 2 h 05 — ancien"_s);
-    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11:00 UTC, 12/12/2026 12:00 à Nancy"_s);
-    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13:05 UTC, réussi"_s);
+    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11 h 00 UTC, 12 h 00 à Nancy"_s);
+    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13 h 05 UTC, réussi"_s);
     QCOMPARE(label(0, "state")->text(), u"BLU"_s);
     QCOMPARE(label(0, "category")->text(), u"VFR"_s);
     QCOMPARE(label(2, "state")->text(), u"AMB"_s);
     QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
-    QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
-    QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
+    QCOMPARE(label(2, "visibility")->text(), u"1400\u00a0m (4593\u00a0ft)"_s);
+    QCOMPARE(label(2, "clouds")->text(), u"base 400\u00a0ft (122\u00a0m), plafond 400\u00a0ft (122\u00a0m)"_s);
     QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
 
     // The forecasts follow the reports on their own connection.
@@ -203,8 +203,8 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QTRY_VERIFY(window->stationBoard()->card(0).forecast.has_value());
     QTRY_VERIFY(window->stationBoard()->card(1).noForecast);
     QCOMPARE(label(0, "forecast")->text(),
-             u"émise le 12/12 11:00 UTC (il y a 2 h 05), valable du 12/12 12h au 13/12 12h UTC"_s);
-    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
+             u"émise le 12/12 à 11 h 00 UTC (il y a 2 h 05), valable du 12/12 12 h au 13/12 12 h UTC"_s);
+    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"en cours — prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
     QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
     // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
     const QList<ColourState> line = window->stationBoard()->forecastLine(0);
@@ -657,10 +657,10 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
              QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     const BoardObservation o = *window->stationBoard()->card(0).observation;
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
-    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s);
+    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s);
     QVERIFY(StationBoard::dateLineNote(*window->stationBoard()->card(1).observation).isEmpty());
     auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
-    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s),
+    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s),
                  qPrintable(observed->text()));
 }
 
