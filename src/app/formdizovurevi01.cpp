@@ -62,6 +62,8 @@ QString forecastNotice(int station)
 }
 
 const QString WatchSetting = QStringLiteral("suiviRapproche");
+const QString NightSetting = QStringLiteral("tableau/modeNuit");
+const QString WallSetting = QStringLiteral("tableau/affichageMural");
 
 const QColor LightOff(128, 0, 0);
 const QColor LightOn(255, 0, 0);
@@ -166,6 +168,7 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     m_clientHeight = twips(5160);
     setFixedWidth(twips(6285));
     applyHeight();
+    applyLook();
     load();
 }
 
@@ -405,6 +408,24 @@ void FormDizovUrevi01::buildMenus()
         watchOn = watchOn || m_options.settings->value(WatchSetting, false).toBool();
     suivi->setChecked(watchOn);
     connect(suivi, &QAction::toggled, this, &FormDizovUrevi01::setWatch);
+    // Night mode and the wall display: for the board, remembered.
+    options->addSeparator();
+    nuit = options->addAction(u"Mode &nuit (rouge sur noir)"_s);
+    nuit->setObjectName(u"nuit"_s);
+    nuit->setCheckable(true);
+    nuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    nuit->setChecked(m_options.settings && m_options.settings->value(NightSetting, false).toBool());
+    connect(nuit, &QAction::toggled, this, [this](bool on) {
+        if (m_options.settings)
+            m_options.settings->setValue(NightSetting, on);
+        applyLook();
+    });
+    mural = options->addAction(u"Affichage &mural (plein écran)"_s);
+    mural->setObjectName(u"mural"_s);
+    mural->setCheckable(true);
+    mural->setShortcut(QKeySequence(Qt::Key_F11));
+    mural->setChecked(m_options.settings && m_options.settings->value(WallSetting, false).toBool());
+    connect(mural, &QAction::toggled, this, &FormDizovUrevi01::setWallDisplay);
     auto *addStation = options->addAction(u"&Ajouter une station…"_s);
     addStation->setObjectName(u"ajouterStation"_s);
     addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
@@ -672,6 +693,25 @@ void FormDizovUrevi01::showStationsDialog()
     m_stationsDialog->activateWindow();
 }
 
+void FormDizovUrevi01::applyLook()
+{
+    const BoardTheme theme = BoardLook::themeFor(QApplication::palette(), nuit->isChecked());
+    m_notice->setInk(BoardLook::sign(theme));
+    if (m_boardWindow)
+        m_boardWindow->setTheme(theme);
+}
+
+void FormDizovUrevi01::setWallDisplay(bool on)
+{
+    if (m_options.settings)
+        m_options.settings->setValue(WallSetting, on);
+    // The wall display is the board's: asking for it opens the board.
+    if (on)
+        showBoard();
+    else if (m_boardWindow)
+        m_boardWindow->setWallDisplay(false);
+}
+
 void FormDizovUrevi01::showBoard()
 {
     if (!m_boardWindow) {
@@ -680,7 +720,12 @@ void FormDizovUrevi01::showBoard()
         m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The board has no twip layout to fit: it reads in the desktop's own font.
         m_boardWindow->setFont(QApplication::font());
+        // Its keys work from the board as from here.
+        m_boardWindow->addActions({nuit, mural, tableau});
+        applyLook();
     }
+    if (mural->isChecked())
+        m_boardWindow->setWallDisplay(true);
     m_boardWindow->show();
     m_boardWindow->raise();
     m_boardWindow->activateWindow();
@@ -689,6 +734,9 @@ void FormDizovUrevi01::showBoard()
 bool FormDizovUrevi01::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    // The desktop turned light or dark: the board and the sign follow.
+    if (event->type() == QEvent::ApplicationPaletteChange && nuit)
+        applyLook();
     if (m_startupBulletinPending) {
         if (event->type() == QEvent::Paint) {
             QMetaObject::invokeMethod(this, &FormDizovUrevi01::afterFirstPaint, Qt::QueuedConnection);
@@ -800,6 +848,7 @@ void FormDizovUrevi01::showAbout()
     m_about->adjustSize();
     m_about->move(frameGeometry().center() - QPoint(m_about->width() / 2, m_about->height() / 2));
     m_about->show();
+    m_about->activateWindow();
 }
 
 void FormDizovUrevi01::closeEvent(QCloseEvent *event)

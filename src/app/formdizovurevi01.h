@@ -133,6 +133,9 @@ private:
     void selectStation();
     void toggleHtmlPane();
     void showAbout();
+    // The board's and the sign's colours: the desktop's light or dark, or night.
+    void applyLook();
+    void setWallDisplay(bool on);
     void setOuterHeight(int outerTwips);
     void applyHeight();
     int twips(int value) const;
@@ -186,6 +189,8 @@ private:
     QAction *aide = nullptr;
     QAction *tableau = nullptr;
     QAction *suivi = nullptr;
+    QAction *nuit = nullptr;
+    QAction *mural = nullptr;
     StationBoard *m_board = nullptr;
     StationRoster *m_roster = nullptr;
     AddedStationsFetch *m_added = nullptr;
