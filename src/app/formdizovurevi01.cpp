@@ -308,7 +308,9 @@ void FormDizovUrevi01::wireFetchCycle()
     // panels, results, the bulletin of the selected station.
     connect(m_watch, &StationWatch::reportFound, this, [this](int station, const FetchedFile &file) {
         takeObservation(station, observationOf(file));
-        takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
+        // Stations added to the board have no panel, result or bulletin.
+        if (station < StationCount)
+            takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
     });
     connect(m_watch, &StationWatch::forecastFound, this, [this](int station, const FetchedFile &file) {
         takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
@@ -323,8 +325,8 @@ void FormDizovUrevi01::wireFetchCycle()
                     m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
                                            failure.kind == FetchFailure::Kind::NotFound);
                 // One failed ask is no news: a station that keeps failing
-                // gets the cycle's sign.
-                if (!keepsFailing)
+                // gets the cycle's sign; an added one has its card only.
+                if (!keepsFailing || station >= StationCount)
                     return;
                 const QString text = failureNotice(stationCode(station), stationName(station), failure);
                 if (file == StationFile::Report)
@@ -638,7 +640,17 @@ void FormDizovUrevi01::wireAddedStations()
         return codes;
     };
     m_added->setStations(addedCodes());
-    connect(m_roster, &StationRoster::changed, this, [this, addedCodes] {
+    const auto allCodes = [this] {
+        QStringList codes;
+        for (const auto &entry : m_roster->entries())
+            codes.append(entry.code);
+        return codes;
+    };
+    // The watch follows every station of the board, asking one at a time.
+    m_watch->setStations(allCodes());
+    m_watch->setStartSpacing(m_options.addedStationSpacingMs);
+    connect(m_roster, &StationRoster::changed, this, [this, addedCodes, allCodes] {
+        m_watch->setStations(allCodes());
         QList<StationBoard::Station> stations;
         for (const auto &entry : m_roster->entries())
             stations.append({entry.code, entry.name});
@@ -659,9 +671,11 @@ void FormDizovUrevi01::wireAddedStations()
         if (station < 0)
             return;
         if (file.file == StationFile::Forecast) {
+            m_watch->forecastSeen(station, file);
             m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
             return;
         }
+        m_watch->reportSeen(station, file);
         const StationObservation o = observationOf(file);
         keepObservation(station, o);
         m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});

@@ -75,7 +75,8 @@ struct WindowOptions
     QSettings *settings = nullptr;
     // The list of the world's reporting stations that "Ajouter une station…" searches.
     QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
-    // Least time between two requests for the stations added to the board.
+    // Least time between two requests for the stations added to the board,
+    // and between two asks of the watch.
     int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
 };
 
