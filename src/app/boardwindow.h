@@ -92,6 +92,7 @@ private:
 
     struct Card
     {
+        QString code;  // the station the card shows, wherever it moves
         QGroupBox *box = nullptr;
         QLabel *observed = nullptr;
         QLabel *age = nullptr;
