@@ -7,6 +7,7 @@
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
 #include "stationroster.h"
+#include "sampledating.h"
 #include "standinserver.h"
 
 #include <QAction>
@@ -35,8 +36,11 @@ int main(int argc, char *argv[])
     // Three airfields added to the board besides the window's own.
     for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT", "LFJL.TXT", "LFJL.TAF.TXT",
                              "LFST.TXT", "ELLX.TXT"}) {
-        QFile::copy(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name),
-                    QDir(stations.path()).filePath(QLatin1String(name)));
+        // Dated now, so the picture shows fresh reports.
+        QFile in(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name));
+        QFile out(QDir(stations.path()).filePath(QLatin1String(name)));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(datedToNow(in.readAll(), QDateTime::currentDateTimeUtc()));
     }
     StandInServer::Options serverOptions;
     serverOptions.directory = stations.path();
