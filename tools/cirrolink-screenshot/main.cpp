@@ -4,6 +4,7 @@
 // With a second file, the station board opened after the cycle is saved too.
 //   cirrolink-screenshot OUTPUT.png [BOARD.png]
 
+#include "boardlook.h"
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
 #include "stationroster.h"
@@ -28,8 +29,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     DesktopLook::apply(app);
+    // A last "--dark" draws on a dark desktop palette; "--night" in night mode.
+    QString look;
+    if (argc > 2 && (qstrcmp(argv[argc - 1], "--dark") == 0 || qstrcmp(argv[argc - 1], "--night") == 0))
+        look = QString::fromLatin1(argv[--argc] + 2);
+    if (look == u"dark")
+        QApplication::setPalette(BoardLook::palette(BoardTheme::Dark));
     if (argc != 2 && argc != 3) {
-        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png]\n", stderr);
+        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night]]\n", stderr);
         return 2;
     }
     QTemporaryDir stations;
@@ -95,6 +102,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (argc == 3) {
+        if (look == u"night")
+            window.findChild<QAction *>(QStringLiteral("nuit"))->setChecked(true);
         window.findChild<QAction *>(QStringLiteral("tableau"))->trigger();
         settle.restart();
         while (settle.elapsed() < 700)
