@@ -89,7 +89,7 @@ TestAddedStations::Run TestAddedStations::cycle(const QStringList &added, const 
         qWarning("the board has %d stations", count);
     QTest::mouseClick(window->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
     // Every station's forecast, or its lack of one, ends the run.
-    QTest::qWaitFor([&] {
+    const bool ended = QTest::qWaitFor([&] {
         for (int i = 0; i < count; ++i) {
             const StationCard &c = window->stationBoard()->card(i);
             if (!c.forecast && !c.noForecast)
@@ -97,6 +97,8 @@ TestAddedStations::Run TestAddedStations::cycle(const QStringList &added, const 
         }
         return true;
     }, 10000);
+    if (!ended)
+        qWarning("not every station's forecast came");
     Run run{readWholeFile(bulletins + u"/metar_visu_kv01.html"_s),
             window->findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText(),
             window->findChild<QPlainTextEdit *>(u"Text2"_s)->toPlainText(), window->windowTitle()};
