@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boardlook.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -10,17 +12,28 @@
 
 class QGroupBox;
 class QLabel;
+class QPushButton;
+class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 class ForecastLineView;
 class HistoryStripView;
 class ObservationExportJob;
 class ObservationStore;
 class QProgressDialog;
-class QPushButton;
 class StationBoard;
 
-// "Tableau des stations": one card per station, drawn from the board's model
-// and drawn again when it changes and every minute, so that ages stay true.
+// "Tableau des stations". At the top, where it stays while the rest scrolls,
+// one line per station, the worst first, answers "can I fly from there, now
+// and in the next hours?"; the latest alerts stand under it; then one card
+// per station with all its facts. Drawn from the board's model when it
+// changes and every minute, so that ages stay true; a text is set only when
+// it changed, so nothing else is painted again.
+//
+// Keys: the arrow keys move between the station buttons of the summary,
+// Enter (or Alt+1…9) shows a station's card, Ctrl+E exports the shown
+// station, Escape closes; the Options menu's night mode and wall display
+// (F11) reach the board too.
 class BoardWindow : public QWidget
 {
     Q_OBJECT
@@ -45,15 +58,38 @@ signals:
 
 public:
 
-    // Colours of the badges, as a person expects them.
-    static QColor colourOfState(const QString &state);
-    static QColor colourOfCategory(const QString &category);
+    void setTheme(BoardTheme theme);
+    BoardTheme theme() const { return m_theme; }
+    // Full screen, in a larger font, for a wall.
+    void setWallDisplay(bool on);
+    bool wallDisplay() const { return m_wall; }
+
+    // Brings a station's card into view and makes it the one Ctrl+E exports.
+    void showStation(int station);
+    int shownStation() const { return m_shown; }
+
+    // How many alerts the board lists under the summary.
+    static constexpr int ListedAlerts = 6;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct SummaryLine
+    {
+        int station = -1;
+        QPushButton *button = nullptr;
+        QLabel *state = nullptr;
+        QLabel *category = nullptr;
+        QLabel *age = nullptr;
+        QLabel *visibility = nullptr;
+        QLabel *ceiling = nullptr;
+        QLabel *trend = nullptr;
+        QLabel *coming = nullptr;
+    };
+
     struct Card
     {
         QGroupBox *box = nullptr;
@@ -79,17 +115,27 @@ private:
         QPushButton *exportButton = nullptr;
     };
 
+    QWidget *makeSummary();
     Card makeCard(int station);
     void exportDone(ExportOutcome outcome, const QString &message);
     void redraw();
+    void redrawSummary();
+    void redrawAlerts();
     void remakeCards();
     void redrawCard(int station);
     void fitHeight();
 
     StationBoard *m_board;
     ObservationStore *m_store = nullptr;
+    BoardTheme m_theme = BoardTheme::Light;
+    bool m_wall = false;
+    int m_shown = 0;
+    QFont m_normalFont;
+    QList<SummaryLine> m_summary;
+    QList<QLabel *> m_alertLines;
     QList<Card> m_cards;
-    QLabel *m_alerts = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QScrollArea *m_summaryScroll = nullptr;
     QWidget *m_content = nullptr;
     class QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;

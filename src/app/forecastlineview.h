@@ -1,12 +1,16 @@
 #pragma once
 
+#include "boardlook.h"
 #include "observationfacts.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QWidget>
 
-// The next 24 hours as a line of boxes, each in the colour of the worst state
-// forecast in its hour; hours without a forecast stay grey.
+// The hours around now as a line of boxes, each in the colour of the worst
+// state forecast in it, its name written on each run of equal hours when it
+// fits; hours without a forecast stay grey. The hours past are dimmed, "now"
+// is marked, and every third hour is labelled in UTC and in Nancy's time.
 class ForecastLineView : public QWidget
 {
     Q_OBJECT
@@ -14,8 +18,16 @@ class ForecastLineView : public QWidget
 public:
     explicit ForecastLineView(QWidget *parent = nullptr);
 
-    void setStates(const QList<ColourState> &states, int firstHourUtc);
+    // One state an hour from `firstHourUtc`.
+    void setHours(const QList<ColourState> &states, const QDateTime &firstHourUtc, const QDateTime &nowUtc);
+    void setTheme(BoardTheme theme);
     const QList<ColourState> &states() const { return m_states; }
+    // The labels under the boxes, left to right: "12 h" in UTC, then in Nancy's time.
+    QStringList utcLabels() const;
+    QStringList nancyLabels() const;
+    // Where "now" stands, from 0 to the width of the boxes.
+    double nowFraction() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -23,6 +35,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int firstLabelledHour() const;
+
     QList<ColourState> m_states;
-    int m_firstHour = 0;
+    QDateTime m_firstHourUtc;
+    QDateTime m_nowUtc;
+    BoardTheme m_theme = BoardTheme::Light;
 };

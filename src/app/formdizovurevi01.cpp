@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "boardwindow.h"
+#include "boardsummary.h"
 #include "bulletinfile.h"
 #include "desktoplook.h"
 #include "bulletinpage.h"
@@ -11,7 +12,9 @@
 #include "noticebar.h"
 #include "observationstore.h"
 #include "panelentries.h"
+#include "plaintext.h"
 #include "stationboard.h"
+#include "stationwatch.h"
 #include "stationroster.h"
 #include "stationsdialog.h"
 #include "stations.h"
@@ -25,11 +28,13 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QApplication>
 #include <QKeySequence>
 #include <QPainter>
@@ -50,6 +55,13 @@ QString fetchNotice(int station)
 {
     return QStringLiteral("fetch-%1").arg(station);
 }
+
+QString forecastNotice(int station)
+{
+    return QStringLiteral("forecast%1").arg(station);
+}
+
+const QString WatchSetting = QStringLiteral("suiviRapproche");
 
 const QColor LightOff(128, 0, 0);
 const QColor LightOn(255, 0, 0);
@@ -147,6 +159,7 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     m_board->setObjectName(u"StationBoard"_s);
     m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
+    m_watch = new StationWatch(m_options.fetch, m_options.watchIntervals, this);
     wireFetchCycle();
     wireAddedStations();
     // A fixed border: the client area is 6285 x 5160 twips under the menu bar.
@@ -271,34 +284,50 @@ void FormDizovUrevi01::wireFetchCycle()
         setWindowTitle(stationCode(station) + QStringLiteral("  Connexion en cours..."));
     });
     connect(m_cycle, &FetchCycle::requestSent, this, [this] { unsetCursor(); });
-    connect(m_cycle, &FetchCycle::reportReady, this, [this](const MetarReport &report, int station) {
-        m_notice->clearNotice(fetchNotice(station));
-        presentReport(report, station);
+    connect(m_cycle, &FetchCycle::reportReady, this, &FormDizovUrevi01::takeReport);
+    connect(m_cycle, &FetchCycle::observationReceived, this, [this](int station, const StationObservation &o) {
+        takeObservation(station, o);
+        m_forecasts->request(station);  // after its report, on a connection of its own
     });
-    connect(m_cycle, &FetchCycle::observationReceived, this,
-            [this](int station, const StationObservation &o) {
-                keepObservation(station, o);
-                m_board->recordObservation(
-                    station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
-                m_forecasts->request(station);  // after its report, on a connection of its own
-            });
+    // The watch compares its next requests with what the cycle brought.
+    connect(m_cycle, &FetchCycle::fileReceived, m_watch, &StationWatch::reportSeen);
+    connect(m_forecasts, &ForecastFetch::fileReceived, m_watch, &StationWatch::forecastSeen);
     // Forecasts: the board's; a failure has its sign as a report's has, a
     // missing file is only "no forecast".
-    const auto forecastNotice = [](int station) { return QStringLiteral("forecast%1").arg(station); };
-    connect(m_forecasts, &ForecastFetch::forecastReceived, this,
-            [this, forecastNotice](int station, const StationForecast &f) {
-                m_notice->clearNotice(forecastNotice(station));
-                m_board->recordForecast(station, f.text, f.writtenUtc, f.fetchedUtc);
-            });
-    connect(m_forecasts, &ForecastFetch::forecastMissing, this, [this, forecastNotice](int station) {
-        m_notice->clearNotice(forecastNotice(station));
-        m_board->recordNoForecast(station);
+    connect(m_forecasts, &ForecastFetch::forecastReceived, this, &FormDizovUrevi01::takeForecast);
+    connect(m_forecasts, &ForecastFetch::forecastMissing, this, &FormDizovUrevi01::takeNoForecast);
+    connect(m_forecasts, &ForecastFetch::forecastFailed, this, [this](int station, const FetchFailure &failure) {
+        m_notice->setNotice(forecastNotice(station),
+                            u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
+                            failure.detail);
     });
-    connect(m_forecasts, &ForecastFetch::forecastFailed, this,
-            [this, forecastNotice](int station, const FetchFailure &failure) {
-                m_notice->setNotice(forecastNotice(station),
-                                    u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
-                                    failure.detail);
+    // A report the watch finds takes the cycle's path: history, board,
+    // panels, results, the bulletin of the selected station.
+    connect(m_watch, &StationWatch::reportFound, this, [this](int station, const FetchedFile &file) {
+        takeObservation(station, observationOf(file));
+        takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
+    });
+    connect(m_watch, &StationWatch::forecastFound, this, [this](int station, const FetchedFile &file) {
+        takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
+    });
+    connect(m_watch, &StationWatch::forecastMissing, this, &FormDizovUrevi01::takeNoForecast);
+    connect(m_watch, &StationWatch::answered, this, [this](int station, StationFile file) {
+        m_notice->clearNotice(file == StationFile::Report ? fetchNotice(station) : forecastNotice(station));
+    });
+    connect(m_watch, &StationWatch::failed, this,
+            [this](int station, StationFile file, const FetchFailure &failure, bool keepsFailing) {
+                if (file == StationFile::Report)
+                    m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                                           failure.kind == FetchFailure::Kind::NotFound);
+                // One failed ask is no news: a station that keeps failing
+                // gets the cycle's sign.
+                if (!keepsFailing)
+                    return;
+                const QString text = failureNotice(stationCode(station), stationName(station), failure);
+                if (file == StationFile::Report)
+                    m_notice->setNotice(fetchNotice(station), text, failure.detail);
+                else
+                    m_notice->setNotice(forecastNotice(station), u"Prévision — "_s + text, failure.detail);
             });
     connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
         if (m_tray)
@@ -309,8 +338,11 @@ void FormDizovUrevi01::wireFetchCycle()
         // The board tells every failed try, retried or not.
         m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
                                failure.kind == FetchFailure::Kind::NotFound);
-        if (!failure.retried)
+        if (!failure.retried) {
             m_forecasts->request(station);
+            // Nothing is being connected any more: the caption no longer says so.
+            setWindowTitle(QStringLiteral(" Cirrolink"));
+        }
         // Nothing of the answer is shown as data: the sign says why, in
         // French; the system's own words go to the tool tip only.
         m_notice->setNotice(fetchNotice(station),
@@ -331,15 +363,18 @@ void FormDizovUrevi01::startOrStop()
     if (Command1->text() == u"Start") {
         Command1->setText(QStringLiteral("Stop"));
         m_cycle->start();
+        if (suivi->isChecked())
+            m_watch->start();
         return;
     }
     Command1->setText(QStringLiteral("Start"));
     m_cycle->stop();
     m_forecasts->stop();
+    m_watch->stop();
     m_added->stop();
     for (int station = 0; station < StationCount; ++station) {
         m_notice->clearNotice(fetchNotice(station));
-        m_notice->clearNotice(QStringLiteral("forecast%1").arg(station));
+        m_notice->clearNotice(forecastNotice(station));
     }
     QPalette p = Led1->palette();
     p.setColor(QPalette::Window, LightOff);
@@ -361,6 +396,15 @@ void FormDizovUrevi01::buildMenus()
     tableau->setObjectName(u"tableau"_s);
     tableau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(tableau, &QAction::triggered, this, &FormDizovUrevi01::showBoard);
+    // The watch: on from --watch or as it was left; the hourly cycle alone otherwise.
+    suivi = options->addAction(u"&Suivi rapproché"_s);
+    suivi->setObjectName(u"suivi"_s);
+    suivi->setCheckable(true);
+    bool watchOn = m_options.watch;
+    if (m_options.settings)
+        watchOn = watchOn || m_options.settings->value(WatchSetting, false).toBool();
+    suivi->setChecked(watchOn);
+    connect(suivi, &QAction::toggled, this, &FormDizovUrevi01::setWatch);
     auto *addStation = options->addAction(u"&Ajouter une station…"_s);
     addStation->setObjectName(u"ajouterStation"_s);
     addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
@@ -377,6 +421,42 @@ void FormDizovUrevi01::buildMenus()
         menuBar()->setFocus(Qt::ShortcutFocusReason);
         menuBar()->setActiveAction(options->menuAction());
     });
+}
+
+void FormDizovUrevi01::setWatch(bool on)
+{
+    if (m_options.settings)
+        m_options.settings->setValue(WatchSetting, on);
+    // Only while polling is started.
+    if (on && Command1->text() != u"Start")
+        m_watch->start();
+    else if (!on)
+        m_watch->stop();
+}
+
+void FormDizovUrevi01::takeObservation(int station, const StationObservation &o)
+{
+    keepObservation(station, o);
+    m_board->recordObservation(station,
+                               BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
+}
+
+void FormDizovUrevi01::takeReport(const MetarReport &report, int station)
+{
+    m_notice->clearNotice(fetchNotice(station));
+    presentReport(report, station);
+}
+
+void FormDizovUrevi01::takeForecast(int station, const StationForecast &forecast)
+{
+    m_notice->clearNotice(forecastNotice(station));
+    m_board->recordForecast(station, forecast.text, forecast.writtenUtc, forecast.fetchedUtc);
+}
+
+void FormDizovUrevi01::takeNoForecast(int station)
+{
+    m_notice->clearNotice(forecastNotice(station));
+    m_board->recordNoForecast(station);
 }
 
 void FormDizovUrevi01::load()
@@ -435,8 +515,9 @@ void FormDizovUrevi01::restoreFromStore()
     for (int station = 0; station < m_board->count(); ++station) {
         if (m_board->card(station).observation)
             continue;
+        // Known before this run: it raises no alert, and no notification.
         if (const auto last = m_store->latest(m_board->card(station).code))
-            m_board->recordObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
+            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
     }
 }
 
@@ -515,12 +596,15 @@ void FormDizovUrevi01::showTrayState()
         painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
         if (worst != ColourState::None) {
             painter.setPen(QPen(Qt::black, 1.5));
-            painter.setBrush(BoardWindow::colourOfState(name));
+            painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
             painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
         }
     }
     m_tray->setIcon(QIcon(pixmap));
-    m_tray->setToolTip(name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name));
+    // The same lines as the top of the board, the worst first.
+    QStringList lines{name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name)};
+    lines += BoardSummary::lines(BoardSummary::rows(*m_board));
+    m_tray->setToolTip(PlainText::forToolTip(lines));
 }
 
 void FormDizovUrevi01::wireAddedStations()
@@ -681,7 +765,14 @@ void FormDizovUrevi01::applyHeight()
 {
     // The signs take room of their own under the controls: the window grows
     // by their height while they show, and nothing is covered.
-    const int noticeHeight = m_notice->isVisibleTo(this) ? m_notice->sizeHint().height() : 0;
+    // A sign's lines wrap: its height is the one its width needs.
+    int noticeHeight = 0;
+    if (m_notice->isVisibleTo(this)) {
+        m_notice->layout()->activate();
+        noticeHeight = m_notice->hasHeightForWidth() ? m_notice->heightForWidth(twips(6285))
+                                                     : m_notice->sizeHint().height();
+        noticeHeight = qMax(noticeHeight, m_notice->minimumSizeHint().height());
+    }
     m_notice->setGeometry(0, m_clientHeight, twips(6285), noticeHeight);
     setFixedHeight(menuBar()->sizeHint().height() + m_clientHeight + noticeHeight);
 }
@@ -724,6 +815,8 @@ void FormDizovUrevi01::closeEvent(QCloseEvent *event)
     }
     // The exchange under way is dropped: its answer is never shown.
     m_cycle->stop();
+    m_forecasts->stop();
+    m_watch->stop();
     if (m_about)
         m_about->close();
     event->accept();

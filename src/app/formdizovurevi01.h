@@ -15,9 +15,11 @@
 
 #include "addedstationsfetch.h"
 #include "fetchcycle.h"
+#include "forecastfetch.h"
 #include "stationcatalogue.h"
 #include "stationresults.h"
 #include "stationselection.h"
+#include "watchschedule.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +30,6 @@
 
 class AboutWindow;
 class BoardWindow;
-class ForecastFetch;
 class NoticeBar;
 class ObservationStore;
 class QAction;
@@ -45,6 +46,7 @@ class QSettings;
 class QSystemTrayIcon;
 class QTimer;
 class StationBoard;
+class StationWatch;
 class StationRoster;
 struct MetarReport;
 
@@ -60,6 +62,10 @@ struct WindowOptions
     int dpi = 0;
     // Folder of the history of observations; empty: no history is kept.
     QString storeFolder;
+    // Starts with the watch ("Suivi rapproché") on, whatever was remembered.
+    bool watch = false;
+    // The watch's intervals.
+    WatchIntervals watchIntervals;
     // Where choices are remembered between runs (the board's stations…);
     // null: nothing is remembered.
     QSettings *settings = nullptr;
@@ -133,6 +139,13 @@ private:
     void showTrayState();
     void openStore();
     void keepObservation(int station, const StationObservation &observation);
+    // A report's way in, the cycle's and the watch's alike: the history and
+    // the board, then the panels, the results and the bulletin.
+    void takeObservation(int station, const StationObservation &observation);
+    void takeReport(const MetarReport &report, int station);
+    void takeForecast(int station, const StationForecast &forecast);
+    void takeNoForecast(int station);
+    void setWatch(bool on);
     void wireAddedStations();
     void restoreFromStore();
     void retryStore();
@@ -164,9 +177,11 @@ private:
     QButtonGroup *m_optionGroup = nullptr;
     FetchCycle *m_cycle = nullptr;
     ForecastFetch *m_forecasts = nullptr;
+    StationWatch *m_watch = nullptr;
     QAction *fenetre_html = nullptr;
     QAction *aide = nullptr;
     QAction *tableau = nullptr;
+    QAction *suivi = nullptr;
     StationBoard *m_board = nullptr;
     StationRoster *m_roster = nullptr;
     AddedStationsFetch *m_added = nullptr;

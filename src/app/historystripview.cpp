@@ -1,7 +1,7 @@
 #include "historystripview.h"
 
-#include "boardwindow.h"
 #include "plaintext.h"
+#include "stationboard.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -10,6 +10,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+constexpr int LabelEveryHours = 6;
+const QList<int> VisibilityTicks = {100, 500, 1000, 2000, 5000, 10000};
+const QList<int> CeilingTicks = {100, 300, 1000, 3000, 10000};
+
+bool sameHours(const QList<HistoryStrip::Hour> &a, const QList<HistoryStrip::Hour> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].startUtc != b[i].startUtc || a[i].gap != b[i].gap || a[i].observedUtc != b[i].observedUtc
+            || a[i].report != b[i].report)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 HistoryStripView::HistoryStripView(QWidget *parent)
     : QWidget(parent)
 {
@@ -17,47 +37,143 @@ HistoryStripView::HistoryStripView(QWidget *parent)
     setMouseTracking(true);
 }
 
-void HistoryStripView::setHours(const QList<HistoryStrip::Hour> &hours)
+void HistoryStripView::setHours(const QList<HistoryStrip::Hour> &hours, const QDateTime &nowUtc)
 {
+    // Painted again only when an hour or the minute's place of "now" changed.
+    const bool sameNow = m_nowUtc.isValid() && !m_hours.isEmpty()
+        && int(HistoryStrip::xOf(m_nowUtc, m_hours.first().startUtc, plotArea().width()))
+            == int(HistoryStrip::xOf(nowUtc, hours.isEmpty() ? nowUtc : hours.first().startUtc, plotArea().width()));
+    if (sameNow && sameHours(hours, m_hours))
+        return;
     m_hours = hours;
+    m_nowUtc = nowUtc;
     update();
+}
+
+void HistoryStripView::setTheme(BoardTheme theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    update();
+}
+
+QStringList HistoryStripView::visibilityLabels()
+{
+    QStringList out;
+    for (int m : VisibilityTicks)
+        out.append(m < 1000 ? u"0,%1"_s.arg(m / 100) : QString::number(m / 1000));
+    out.last() += u" km"_s;
+    return out;
+}
+
+QStringList HistoryStripView::ceilingLabels()
+{
+    QStringList out;
+    for (int ft : CeilingTicks)
+        out.append(QString::number(ft));
+    out.last() += u" ft"_s;
+    return out;
+}
+
+QStringList HistoryStripView::hourLabels() const
+{
+    QStringList out;
+    for (const HistoryStrip::Hour &h : m_hours) {
+        if (h.startUtc.time().hour() % LabelEveryHours == 0)
+            out.append(hourText(h.startUtc.time().hour()));
+    }
+    return out;
+}
+
+QRect HistoryStripView::plotArea() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int left = fm.horizontalAdvance(visibilityLabels().last()) + 8;
+    const int right = fm.horizontalAdvance(ceilingLabels().last()) + 8;
+    const int line = fm.height();
+    // A row for the legend above, one for the hours below.
+    return QRect(left, line + 4, qMax(1, width() - left - right), qMax(1, height() - 2 * line - 8));
 }
 
 QSize HistoryStripView::sizeHint() const
 {
-    return {HistoryStrip::Hours * 8, fontMetrics().height() * 6};
+    const QFontMetrics fm = fontMetrics();
+    return {fm.horizontalAdvance(u"10 km10000 ft"_s) + 16 + HistoryStrip::Hours * fm.horizontalAdvance(u"00"_s) / 2 * 3,
+            fm.height() * 10};
 }
 
 QSize HistoryStripView::minimumSizeHint() const
 {
-    return {HistoryStrip::Hours * 3, fontMetrics().height() * 3};
+    const QFontMetrics fm = fontMetrics();
+    return {fm.horizontalAdvance(u"10 km10000 ft"_s) + 16 + 8 * fm.horizontalAdvance(u"00 h "_s), fm.height() * 8};
 }
 
 void HistoryStripView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const QRectF area = QRectF(plotArea()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double w = area.width();
     const double h = area.height();
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor visibility = BoardLook::visibilityLine(m_theme);
+    const QColor ceiling = BoardLook::ceilingLine(m_theme);
+
     p.fillRect(area, palette().base());
     for (int i = 0; i < m_hours.size(); ++i) {
         const QRectF slot(area.left() + w * i / HistoryStrip::Hours, area.top(), w / HistoryStrip::Hours, h);
         if (m_hours[i].gap) {
-            p.fillRect(slot, QColor(0xd8, 0xd8, 0xd8));
+            p.fillRect(slot, BoardLook::stateFill(ColourState::None, m_theme));
             continue;
         }
-        QColor c = BoardWindow::colourOfState(colourStateName(m_hours[i].state));
-        if (c.isValid()) {
-            c.setAlpha(110);
-            p.fillRect(slot, c);
-        }
+        QColor c = BoardLook::stateFill(m_hours[i].state, m_theme);
+        c.setAlpha(110);
+        p.fillRect(slot, c);
     }
-    // Threshold marks of both scales.
-    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 0, Qt::DotLine));
+    // Threshold marks of the visibility scale, dotted.
+    p.setPen(QPen(palette().color(QPalette::Mid), 0, Qt::DotLine));
     for (int m : HistoryStrip::metreMarks()) {
         const double y = area.top() + HistoryStrip::yOfMetres(m, h);
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
+
+    // The axes: visibility on the left in its colour, ceiling on the right in its own.
+    p.setPen(ink);
+    const QStringList vLabels = visibilityLabels();
+    for (int k = 0; k < VisibilityTicks.size(); ++k) {
+        const double y = area.top() + HistoryStrip::yOfMetres(VisibilityTicks[k], h);
+        p.setPen(visibility);
+        p.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
+        p.setPen(ink);
+        p.drawText(QRectF(0, y - line / 2.0, area.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter, vLabels[k]);
+    }
+    const QStringList cLabels = ceilingLabels();
+    for (int k = 0; k < CeilingTicks.size(); ++k) {
+        const double y = area.top() + HistoryStrip::yOfFeet(CeilingTicks[k], h);
+        p.setPen(ceiling);
+        p.drawLine(QPointF(area.right(), y), QPointF(area.right() + 4, y));
+        p.setPen(ink);
+        p.drawText(QRectF(area.right() + 6, y - line / 2.0, width() - area.right() - 6, line),
+                   Qt::AlignLeft | Qt::AlignVCenter, cLabels[k]);
+    }
+    // Hours in UTC under the strip, every sixth.
+    for (int i = 0; i < m_hours.size(); ++i) {
+        const int hour = m_hours[i].startUtc.time().hour();
+        if (hour % LabelEveryHours != 0)
+            continue;
+        const double x = area.left() + w * i / HistoryStrip::Hours;
+        p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
+        const QString text = hourText(hour);
+        const double tw = fm.horizontalAdvance(text) + 2;
+        p.drawText(QRectF(std::clamp(x - tw / 2, 0.0, area.right() - tw), area.bottom() + 3, tw, line), Qt::AlignCenter,
+                   text);
+    }
+    // The hours' unit under the ceiling's axis, clear of the first hour's label.
+    p.drawText(QRectF(area.right() + 6, area.bottom() + 3, width() - area.right() - 6, line),
+               Qt::AlignLeft | Qt::AlignVCenter, u"UTC"_s);
+
     // A value per hour, joined across hours that have one.
     const auto drawSeries = [&](auto valueOf, auto yOf, const QColor &colour) {
         p.setPen(QPen(colour, 2));
@@ -81,22 +197,50 @@ void HistoryStripView::paintEvent(QPaintEvent *)
     };
     p.setRenderHint(QPainter::Antialiasing);
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.visibilityMetres; },
-               [](int v, double height) { return HistoryStrip::yOfMetres(v, height); }, QColor(0x10, 0x40, 0xc0));
+               [](int v, double height) { return HistoryStrip::yOfMetres(v, height); }, visibility);
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.ceilingFeet; },
-               [](int v, double height) { return HistoryStrip::yOfFeet(v, height); }, Qt::black);
+               [](int v, double height) { return HistoryStrip::yOfFeet(v, height); }, ceiling);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(area);
+
+    // "Now", within the last hour.
+    double nowX = area.right();
+    if (!m_hours.isEmpty() && m_nowUtc.isValid())
+        nowX = area.left() + std::clamp(HistoryStrip::xOf(m_nowUtc, m_hours.first().startUtc, w), 0.0, w);
+    p.setPen(QPen(BoardLook::nowLine(m_theme), 2));
+    p.drawLine(QPointF(nowX, area.top() - 2), QPointF(nowX, area.bottom()));
+
+    // The legend, above: each line with its name and unit, then "now".
+    double x = area.left();
+    const double mid = line / 2.0 + 1;
+    const auto legend = [&](const QColor &colour, const QString &text) {
+        p.setPen(QPen(colour, 2));
+        p.drawLine(QPointF(x, mid), QPointF(x + 16, mid));
+        p.setPen(ink);
+        const double tw = fm.horizontalAdvance(text) + 2;
+        p.drawText(QRectF(x + 20, 0, tw, line + 2), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += 20 + tw + 12;
+    };
+    legend(visibility, u"visibilité (km)"_s);
+    legend(ceiling, u"plafond (ft)"_s);
+    const QString nowText = u"maintenant"_s;
+    const double nw = fm.horizontalAdvance(nowText) + 2;
+    if (x + nw <= nowX - 2) {
+        p.setPen(ink);
+        p.drawText(QRectF(nowX - nw - 2, 0, nw, line + 2), Qt::AlignRight | Qt::AlignVCenter, nowText);
+    }
 }
 
 bool HistoryStripView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
-        const int i = HistoryStrip::hourAt(help->pos().x(), width());
+        const QRect area = plotArea();
+        const int i = HistoryStrip::hourAt(help->pos().x() - area.left(), area.width());
         if (i >= 0 && i < m_hours.size()) {
             const HistoryStrip::Hour &hour = m_hours[i];
-            const QString when = hour.startUtc.toString(u"dd/MM HH'h' 'UTC'"_s);
+            const QString when = hour.startUtc.toString(u"dd/MM "_s) + utcHourText(hour.startUtc, false);
             // The report is data: shown as plain text, never as markup.
             QToolTip::showText(help->globalPos(),
                                PlainText::forToolTip({when, hour.gap ? u"pas de rapport"_s : hour.report}), this);

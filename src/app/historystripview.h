@@ -1,13 +1,15 @@
 #pragma once
 
+#include "boardlook.h"
 #include "historystrip.h"
 
 #include <QWidget>
 
 // Draws a station's last 48 hours: each hour's background in the colour
-// state of its report, gaps left grey, visibility (blue) and ceiling (black)
-// on logarithmic scales with the colour-state thresholds marked; pointing at
-// an hour shows its report.
+// state of its report, gaps left grey, visibility and ceiling on logarithmic
+// scales with their axes (km on the left, ft on the right), the colour-state
+// thresholds dotted, the hours in UTC below, a legend above and "now" marked;
+// pointing at an hour shows its report.
 class HistoryStripView : public QWidget
 {
     Q_OBJECT
@@ -15,8 +17,17 @@ class HistoryStripView : public QWidget
 public:
     explicit HistoryStripView(QWidget *parent = nullptr);
 
-    void setHours(const QList<HistoryStrip::Hour> &hours);
+    void setHours(const QList<HistoryStrip::Hour> &hours, const QDateTime &nowUtc);
+    void setTheme(BoardTheme theme);
     const QList<HistoryStrip::Hour> &hours() const { return m_hours; }
+    // Where the hours are drawn, within the widget.
+    QRect plotArea() const;
+
+    // The axes' labels, bottom to top; the hours', left to right.
+    static QStringList visibilityLabels();
+    static QStringList ceilingLabels();
+    QStringList hourLabels() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -26,4 +37,6 @@ protected:
 
 private:
     QList<HistoryStrip::Hour> m_hours;
+    QDateTime m_nowUtc;
+    BoardTheme m_theme = BoardTheme::Light;
 };

@@ -13,15 +13,21 @@ NoticeBar::NoticeBar(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("Notice"));
     setAutoFillBackground(true);
     setFrameShape(QFrame::StyledPanel);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 230, 120));
-    p.setColor(QPalette::WindowText, QColor(128, 0, 0));
-    p.setColor(QPalette::ButtonText, QColor(128, 0, 0));
-    setPalette(p);
+    setInk(BoardLook::sign(BoardTheme::Light));
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(4, 2, 2, 2);
     m_rows->setSpacing(0);
     hide();
+}
+
+void NoticeBar::setInk(const Ink &ink)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ink.background);
+    p.setColor(QPalette::WindowText, ink.text);
+    p.setColor(QPalette::ButtonText, ink.text);
+    p.setColor(QPalette::Button, ink.background);
+    setPalette(p);
 }
 
 void NoticeBar::setNotice(const QString &source, const QString &text, const QString &toolTip)
@@ -81,6 +87,8 @@ void NoticeBar::refresh()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setToolTip(PlainText::forToolTip(
             it->toolTip.isEmpty() ? QStringList{it->text} : QStringList{it->text, it->toolTip}));
+        // A long reason wraps: the sign grows to show it whole at any scale.
+        label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *close = new QToolButton(row);
         close->setObjectName(QStringLiteral("noticeDismiss"));
@@ -91,8 +99,12 @@ void NoticeBar::refresh()
         const QString source = it.key();
         connect(close, &QToolButton::clicked, this, [this, source] { dismiss(source); });
         layout->addWidget(label, 1);
-        layout->addWidget(close, 0);
+        layout->addWidget(close, 0, Qt::AlignTop);
         m_rows->addWidget(row);
+        // Added to a bar already shown, a row would be shown only later, by
+        // a queued call: the bar's height would leave it out, and the sign of
+        // a failure tried again would stay an empty strip.
+        row->show();
     }
     setVisible(hasNotices());
     emit changed();

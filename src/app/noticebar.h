@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boardlook.h"
+
 #include <QFrame>
 #include <QMap>
 #include <QSet>
@@ -17,6 +19,9 @@ class NoticeBar : public QFrame
 
 public:
     explicit NoticeBar(QWidget *parent = nullptr);
+
+    // Its colours: the theme's sign.
+    void setInk(const Ink &ink);
 
     // The text and the tool tip are shown as plain text, whatever they hold.
     void setNotice(const QString &source, const QString &text, const QString &toolTip = {});

@@ -1,6 +1,8 @@
 #include "stationboard.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,6 +17,19 @@ QString ageText(qint64 seconds)
     if (hours < 24)
         return u"il y a %1 h %2"_s.arg(hours).arg(minutes % 60, 2, 10, QChar(u'0'));
     return u"il y a %1 j %2 h"_s.arg(hours / 24).arg(hours % 24);
+}
+
+QString hourText(int hour, int minute)
+{
+    if (minute < 0)
+        return u"%1 h"_s.arg(hour);
+    return u"%1 h %2"_s.arg(hour).arg(minute, 2, 10, QChar(u'0'));
+}
+
+QString utcHourText(const QDateTime &utc, bool withMinutes)
+{
+    const QTime t = utc.toUTC().time();
+    return hourText(t.hour(), withMinutes ? t.minute() : -1) + u" UTC"_s;
 }
 
 StationBoard::StationBoard(QList<Station> stations, std::function<QDateTime()> clockUtc, QObject *parent)
@@ -55,8 +70,10 @@ int StationBoard::indexOf(const QString &code) const
 Freshness StationBoard::freshness(int station) const
 {
     const StationCard &c = m_cards.at(station);
+    // Frescaty's file has never been on the server: nothing stopped, nothing
+    // to alarm anyone about.
     if (c.fileMissing)
-        return Freshness::Mute;
+        return c.observation ? Freshness::Mute : Freshness::Unpublished;
     if (!c.observation)
         return Freshness::None;
     const QDateTime observed = c.observation->observedUtc.isValid() ? c.observation->observedUtc
@@ -84,6 +101,7 @@ QString StationBoard::freshnessText(Freshness freshness)
     case Freshness::Current: return u"à jour"_s;
     case Freshness::Old: return u"ancien"_s;
     case Freshness::Mute: return u"muet"_s;
+    case Freshness::Unpublished: return u"aucun message publié"_s;
     }
     return QString();
 }
@@ -92,24 +110,85 @@ QString StationBoard::dateLineNote(const BoardObservation &observation)
 {
     if (!observation.disagreeingDateLineUtc.isValid())
         return QString();
-    return u"ligne de date du fichier : %1 UTC, heure du message retenue"_s.arg(
-        observation.disagreeingDateLineUtc.toUTC().toString(u"dd/MM/yyyy HH:mm"));
+    const QDateTime line = observation.disagreeingDateLineUtc.toUTC();
+    return u"ligne de date du fichier : %1 %2, heure du message retenue"_s.arg(line.toString(u"dd/MM/yyyy"),
+                                                                              utcHourText(line));
 }
 
 QString StationBoard::label(int station) const
 {
     const StationCard &c = m_cards.at(station);
-    return u"%1 (%2)"_s.arg(c.name, c.code);
+    return c.name.isEmpty() ? c.code : c.name;
 }
 
-void StationBoard::raise(int station, BoardAlert::Kind kind, const QString &text)
+void StationBoard::raise(int station, BoardAlert::Kind kind, const QString &text, bool critical)
 {
     m_cards[station].marked = true;
-    m_recent.prepend(m_clockUtc().toString(u"HH:mm"_s) + u" UTC — "_s + text);
-    constexpr int Kept = 20;
-    if (m_recent.size() > Kept)
-        m_recent.resize(Kept);
-    emit alertRaised(BoardAlert{station, kind, text});
+    m_recent.prepend(utcHourText(m_clockUtc()) + u" — "_s + text);
+    m_recentCritical.prepend(critical);
+    if (m_recent.size() > KeptAlerts) {
+        m_recent.resize(KeptAlerts);
+        m_recentCritical.resize(KeptAlerts);
+    }
+    const BoardAlert alert{station, kind, text, critical};
+    if (m_gathered.isEmpty() || m_gathered.last().first != station)
+        m_gathered.append(std::pair<int, QList<BoardAlert>>(station, {}));
+    m_gathered.last().second.append(alert);
+    emit alertRaised(alert);
+}
+
+void StationBoard::sendGathered()
+{
+    const auto gathered = std::exchange(m_gathered, {});
+    for (const auto &[station, alerts] : gathered)
+        emit alertsGathered(station, alerts);
+}
+
+namespace {
+
+bool criticalState(ColourState s)
+{
+    return s == ColourState::Amb || s == ColourState::Red;
+}
+
+// "passe de BLU à AMB", or "passe à AMB" after a report that gave none.
+QString change(const QString &before, const QString &after)
+{
+    return before.isEmpty() ? u"passe à %1"_s.arg(after) : u"passe de %1 à %2"_s.arg(before, after);
+}
+
+} // namespace
+
+QDateTime firstMomentOf(const TafForecast &forecast, ColourState state, const QDateTime &fromUtc,
+                        const QDateTime &toUtc)
+{
+    // The state changes only where a period begins or ends: look there, in order.
+    QList<QDateTime> moments = {fromUtc};
+    for (const TafPeriod &p : forecast.periods) {
+        for (const QDateTime &t : {p.fromUtc, p.toUtc}) {
+            if (t > fromUtc && t < toUtc)
+                moments.append(t);
+        }
+    }
+    if (forecast.validFromUtc > fromUtc && forecast.validFromUtc < toUtc)
+        moments.append(forecast.validFromUtc);
+    std::sort(moments.begin(), moments.end());
+    for (const QDateTime &t : moments) {
+        if (tafStateAt(forecast, t) == state)
+            return t;
+    }
+    return QDateTime();
+}
+
+void StationBoard::restoreObservation(int station, const BoardObservation &observation)
+{
+    StationCard &c = m_cards[station];
+    c.observation = observation;
+    c.lastFetch = FetchOutcome{observation.fetchedUtc, true, QString()};
+    c.fileMissing = false;
+    c.facts = observationFacts(observation.reportLine);
+    c.alertedFreshness = freshness(station);
+    emit changed();
 }
 
 void StationBoard::recordObservation(int station, const BoardObservation &observation)
@@ -129,22 +208,26 @@ void StationBoard::recordObservation(int station, const BoardObservation &observ
         const ObservationFacts &now = c.facts;
         if (before.colourState != now.colourState && now.colourState != ColourState::None) {
             raise(station, BoardAlert::Kind::ColourState,
-                  u"%1 : état %2 → %3"_s.arg(label(station), colourStateName(before.colourState),
-                                            colourStateName(now.colourState)));
+                  u"%1 : %2"_s.arg(label(station), change(colourStateName(before.colourState),
+                                                          colourStateName(now.colourState))),
+                  criticalState(now.colourState));
         }
         if (before.flightCategory != now.flightCategory && now.flightCategory != FlightCategory::None) {
             raise(station, BoardAlert::Kind::FlightCategory,
-                  u"%1 : catégorie %2 → %3"_s.arg(label(station), flightCategoryName(before.flightCategory),
-                                                 flightCategoryName(now.flightCategory)));
+                  u"%1 : catégorie de vol %2"_s.arg(label(station),
+                                                   change(flightCategoryName(before.flightCategory),
+                                                          flightCategoryName(now.flightCategory))),
+                  now.flightCategory == FlightCategory::Lifr);
         }
         if (before.qnhHpa && now.qnhHpa && std::abs(*now.qnhHpa - *before.qnhHpa) >= QnhAlertHpa) {
             raise(station, BoardAlert::Kind::Qnh,
-                  u"%1 : QNH %2 → %3 hPa"_s.arg(label(station)).arg(*before.qnhHpa).arg(*now.qnhHpa));
+                  u"%1 : QNH passe de %2 à %3 hPa"_s.arg(label(station)).arg(*before.qnhHpa).arg(*now.qnhHpa));
         }
     }
     // A new report starts the watch on its age afresh.
     c.alertedFreshness = freshness(station) == Freshness::Current ? Freshness::Current : c.alertedFreshness;
     checkFreshness(station);
+    sendGathered();
     emit changed();
 }
 
@@ -157,6 +240,7 @@ void StationBoard::recordFailure(int station, const QDateTime &whenUtc, const QS
     if (fileMissing)
         c.fileMissing = true;
     checkFreshness(station);
+    sendGathered();
     emit changed();
 }
 
@@ -169,9 +253,12 @@ void StationBoard::checkFreshness(int station)
     // Only a turn for the worse alerts; a station that had no report yet and
     // comes in old is said so once too.
     if (now == Freshness::Old && c.alertedFreshness != Freshness::Mute)
-        raise(station, BoardAlert::Kind::TurnedOld, u"%1 : rapport ancien"_s.arg(label(station)));
+        raise(station, BoardAlert::Kind::TurnedOld,
+              u"%1 : dernier rapport ancien, plus de %2 min"_s.arg(label(station)).arg(OldAfterMinutes));
     else if (now == Freshness::Mute)
-        raise(station, BoardAlert::Kind::TurnedMute, u"%1 : station muette"_s.arg(label(station)));
+        raise(station, BoardAlert::Kind::TurnedMute,
+              c.fileMissing ? u"%1 : muet, son fichier a disparu du serveur"_s.arg(label(station))
+                            : u"%1 : muet, aucun rapport depuis plus de %2 h"_s.arg(label(station)).arg(MuteAfterHours));
     c.alertedFreshness = now;
 }
 
@@ -179,6 +266,7 @@ void StationBoard::refresh()
 {
     for (int station = 0; station < count(); ++station)
         checkFreshness(station);
+    sendGathered();
     emit changed();
 }
 
@@ -214,6 +302,7 @@ void StationBoard::recordForecast(int station, const QString &text, const QDateT
     const QDateTime now = m_clockUtc();
     const QDateTime horizon = now.addSecs(3600LL * ForecastAlertHours);
     const ColourState coming = tafWorstStateBetween(forecast, now, horizon);
+    const QDateTime comingAt = firstMomentOf(forecast, coming, now, horizon);
     ColourState before = ColourState::None;
     if (c.forecast)
         before = tafWorstStateBetween(*c.forecast, now, horizon);
@@ -227,10 +316,11 @@ void StationBoard::recordForecast(int station, const QString &text, const QDateT
     if (!sameText && coming != ColourState::None && before != ColourState::None
         && colourStateRank(coming) < colourStateRank(before)) {
         raise(station, BoardAlert::Kind::WorseForecast,
-              u"%1 : prévision %2 dans les %3 h (avant %4)"_s.arg(label(station), colourStateName(coming))
-                  .arg(ForecastAlertHours)
-                  .arg(colourStateName(before)));
+              u"%1 : %2 prévu à %3 (jusqu'ici %4)"_s.arg(label(station), colourStateName(coming),
+                                                        utcHourText(comingAt, false), colourStateName(before)),
+              criticalState(coming));
     }
+    sendGathered();
     emit changed();
 }
 
@@ -240,6 +330,19 @@ void StationBoard::recordNoForecast(int station)
     c.forecast.reset();
     c.noForecast = true;
     emit changed();
+}
+
+ForecastAge StationBoard::forecastAge(int station) const
+{
+    const StationCard &c = m_cards.at(station);
+    const QDateTime now = m_clockUtc();
+    if (!c.forecast)
+        return ForecastAge::Current;
+    if (c.forecast->validToUtc.isValid() && c.forecast->validToUtc <= now)
+        return ForecastAge::Expired;
+    if (c.forecast->issuedUtc.isValid() && c.forecast->issuedUtc.secsTo(now) > qint64(ForecastOldAfterHours) * 3600)
+        return ForecastAge::Old;
+    return ForecastAge::Current;
 }
 
 QList<ColourState> StationBoard::forecastLine(int station) const

@@ -17,7 +17,15 @@ enum class Freshness {
     None,     // no report yet
     Current,
     Old,      // "ancien": older than 90 minutes
-    Mute,     // "muet": older than 24 hours, or its file is missing
+    Mute,     // "muet": older than 24 hours, or its file went missing after it reported
+    Unpublished,  // "aucun message publié": its file has never been found
+};
+
+// How a forecast stands against the clock.
+enum class ForecastAge {
+    Current,
+    Old,      // "ancienne": issued more than 7 hours ago
+    Expired,  // "périmée": its validity is over
 };
 
 struct BoardObservation
@@ -43,6 +51,8 @@ struct BoardAlert
     int station = -1;
     Kind kind = Kind::ColourState;
     QString text;  // French, names the station and the change
+    // A turn to AMB or RED, to LIFR, or AMB or RED forecast: said urgently.
+    bool critical = false;
 };
 
 struct StationCard
@@ -93,6 +103,9 @@ public:
     // "il y a 1 h 12", "il y a 5 min", "il y a 2 j 3 h", "à l'instant"; empty without a report.
     QString ageText(int station) const;
 
+    // A report the history kept from an earlier run: shown as the last one
+    // known, with its true age, but it raises no alert, not even its age's.
+    void restoreObservation(int station, const BoardObservation &observation);
     // A good answer's report. Raises an alert for each change from the
     // station's previous report; the same report again raises none.
     void recordObservation(int station, const BoardObservation &observation);
@@ -116,9 +129,11 @@ public:
     // The board has been looked at: the marks go.
     void acknowledge();
 
-    // The latest alerts, newest first, each with its time: what the board
-    // lists where the desktop shows no notification.
+    // The latest alerts, newest first, each with its time: "14 h 05 UTC — …".
     const QStringList &recentAlerts() const { return m_recent; }
+    // Whether the alert at that place in the list is a critical one.
+    bool recentAlertCritical(int index) const { return m_recentCritical.value(index); }
+    static constexpr int KeptAlerts = 20;
 
     // The worst colour state among the stations that have one.
     ColourState worstState() const;
@@ -128,21 +143,41 @@ public:
     // retenue" where the file's date line and its report disagree; empty otherwise.
     static QString dateLineNote(const BoardObservation &observation);
 
+    // How old the station's forecast is: "ancienne" past this.
+    static constexpr int ForecastOldAfterHours = 7;
+    ForecastAge forecastAge(int station) const;
+
 signals:
     void changed();
     // The list of stations itself changed: the cards are made again.
     void stationsChanged();
     void alertRaised(const BoardAlert &alert);
+    // The alerts one report (or forecast, or look at the ages) raised for a
+    // station, together, after each alertRaised: one notification each.
+    void alertsGathered(int station, const QList<BoardAlert> &alerts);
 
 private:
-    void raise(int station, BoardAlert::Kind kind, const QString &text);
+    void raise(int station, BoardAlert::Kind kind, const QString &text, bool critical = false);
     void checkFreshness(int station);
+    void sendGathered();
     QString label(int station) const;
 
     QList<StationCard> m_cards;
     std::function<QDateTime()> m_clockUtc;
     QStringList m_recent;
+    QList<bool> m_recentCritical;
+    QList<std::pair<int, QList<BoardAlert>>> m_gathered;
 };
+
+// The first moment between the two when the forecast gives that state;
+// invalid when it never does.
+QDateTime firstMomentOf(const TafForecast &forecast, ColourState state, const QDateTime &fromUtc,
+                        const QDateTime &toUtc);
+
+// "14 h", "14 h 05": how the board writes a time of day, everywhere.
+QString hourText(int hour, int minute = -1);
+// The UTC hour of a moment as the board writes it: "14 h 05 UTC".
+QString utcHourText(const QDateTime &utc, bool withMinutes = true);
 
 // "il y a 1 h 12" for an age in seconds.
 QString ageText(qint64 seconds);

@@ -117,6 +117,15 @@ bool containsChar(QStringView t, QChar c)
     return false;
 }
 
+// "max 4000 mètres", written into one allocation.
+QString maxMetres(QStringView number)
+{
+    QString text;
+    text.reserve(number.size() + 11);
+    text.append(u"max ").append(number).append(u" mètres");
+    return text;
+}
+
 struct WeatherRow
 {
     QStringView code;
@@ -363,7 +372,7 @@ private:
         if (const auto metres = NumberReading::readNumber(number)) {
             report.VisibilityText = *metres >= 9999
                 ? AboveTenKm
-                : (u"max "_s).append(number).append(u" mètres");
+                : maxMetres(number);
             return keep(Section::RunwayRange);
         }
         if (same(t, u"////"))  // not measured

@@ -56,6 +56,20 @@ namespace NumberReading {
 
 std::optional<qint16> readWholeNumber(QStringView text)
 {
+    // Most groups are plain digits ("240", "1015"): read them directly.
+    if (!text.isEmpty() && text.size() <= 5) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (!isDigit(c)) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value <= 32767 ? std::optional<qint16>(qint16(value)) : std::nullopt;
+    }
     const auto d = parse(text);
     if (!d)
         return std::nullopt;
@@ -93,6 +107,19 @@ bool isNumeric(QStringView text)
 
 std::optional<double> readNumber(QStringView text)
 {
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (!isDigit(c)) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return double(value);
+    }
     const auto d = parse(text);
     if (!d)
         return std::nullopt;

@@ -194,12 +194,19 @@ QString changeText(const QString &kind, const MetarGroup *first, const MetarGrou
 // "PROB30 TEMPO …", a military colour ("WHT BECMG BLU"); remarks are left out.
 QString trendText(const MetarGroups &groups, const ObservationFacts &main, QStringList &unread)
 {
-    QStringList changes;
+    // The changes joined by " ; " as they come: a lone NOSIG costs no allocation.
+    QString changes;
+    const auto add = [&changes](const QString &change) {
+        if (changes.isEmpty())
+            changes = change;
+        else
+            changes += u" ; "_s + change;
+    };
     QString kind;
     qsizetype from = -1;  // the first group of the open change
     const auto flush = [&](qsizetype end) {
         if (from >= 0)
-            changes.append(changeText(kind, groups.groups.constData() + from, groups.groups.constData() + end, main,
+            add(changeText(kind, groups.groups.constData() + from, groups.groups.constData() + end, main,
                                       unread));
         from = -1;
     };
@@ -214,7 +221,7 @@ QString trendText(const MetarGroups &groups, const ObservationFacts &main, QStri
         switch (g.kind) {
         case GroupKind::NoSignificantChange:
             flush(i);
-            changes.append(u"pas d'évolution significative prévue"_s);
+            add(u"pas d'évolution significative prévue"_s);
             continue;
         case GroupKind::Becoming:
         case GroupKind::Temporary:
@@ -253,7 +260,7 @@ QString trendText(const MetarGroups &groups, const ObservationFacts &main, QStri
         }
     }
     flush(i);
-    return changes.join(u" ; "_s);
+    return changes;
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "boardwindow.h"
+#include "forecastlineview.h"
+#include "observationstore.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
 #include "testsupport.h"
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +72,12 @@ private slots:
     void serverTextIsNotMarkup();
     void cardReadsTheReportAndForecastInFrench();
     void reachedFromTheOptionsMenu();
+    void summaryAtAGlance_data();
+    void summaryAtAGlance();
+    void forecastPastItsValidityIsPerimee();
+    void keys();
+    void thousandsOfGroupsAreShownInPart();
+    void nightTheme();
 };
 
 void TestBoardWindow::everyTextIsWhole_data()
@@ -104,8 +114,8 @@ void TestBoardWindow::everyTextIsWhole()
         return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QLabel *>(QLatin1StringView(name));
     };
     QCOMPARE(card(0, "age")->text(), u"il y a 30 min"_s);
-    QCOMPARE(card(1, "age")->text(), u"muet"_s);
-    QCOMPARE(card(1, "lastFetch")->text(), u"12/12/2026 12:00 UTC, échec : fichier absent (statut 404)"_s);
+    QCOMPARE(card(1, "age")->text(), u"aucun message publié"_s);  // never found, never reported
+    QCOMPARE(card(1, "lastFetch")->text(), u"12/12/2026 12 h 00 UTC, échec : fichier absent (statut 404)"_s);
     QCOMPARE(card(2, "age")->text(), u"il y a 2 j 0 h — muet"_s);
     QCOMPARE(card(0, "reportedColour")->text(), u"annoncé : BLACKYLO2"_s);
     QVERIFY(card(0, "raw")->toolTip().contains(u"XYZ"_s));
@@ -169,12 +179,178 @@ void TestBoardWindow::reachedFromTheOptionsMenu()
     QCOMPARE(actions[1]->text().remove(u'&'), u"Tableau des stations"_s);
     QCOMPARE(window.findChild<QAction *>(u"ajouterStation"_s)->text().remove(u'&'), u"Ajouter une station…"_s);
     QVERIFY(actions.contains(window.findChild<QAction *>(u"ajouterStation"_s)));
+    QCOMPARE(window.findChild<QAction *>(u"suivi"_s)->text().remove(u'&'), u"Suivi rapproché"_s);
+    QVERIFY(actions.contains(window.findChild<QAction *>(u"suivi"_s)));
 
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     auto *board = window.findChild<BoardWindow *>();
     QVERIFY(board);
     QTRY_VERIFY(board->isVisible());
     QCOMPARE(board->windowTitle(), u"Tableau des stations"_s);
+}
+
+void TestBoardWindow::summaryAtAGlance_data()
+{
+    everyTextIsWhole_data();
+}
+
+void TestBoardWindow::summaryAtAGlance()
+{
+    QFETCH(qreal, scale);
+    auto board = filledBoard();
+    board->recordForecast(2, u"TAF LFSO 121100Z 1212/1312 00000KT 9999 SCT040 TEMPO 1214/1216 1500 BR BKN005"_s,
+                          Noon.addSecs(-3600), Noon);
+    BoardWindow window(board.get());
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    window.setFont(font);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+
+    // The worst first: Nancy in AMB, Ochey (old, clear) next, Frescaty,
+    // which never published anything, last.
+    QStringList order;
+    for (int row = 0; row < 3; ++row)
+        order.append(window.findChild<QPushButton *>(u"station%1"_s.arg(row))->text());
+    QCOMPARE(order, (QStringList{u"LFSN  Nancy"_s, u"LFSO  Ochey"_s, u"LFSF  Frescaty"_s}));
+    auto *summary = window.findChild<QWidget *>(u"summary"_s);
+    const auto cells = [summary](const char *name) {
+        QStringList texts;
+        for (const QLabel *l : summary->findChildren<QLabel *>(QLatin1StringView(name)))
+            texts.append(l->text());
+        return texts;
+    };
+    QCOMPARE(cells("summaryState"), (QStringList{u"AMB"_s, u"BLU"_s, u"—"_s}));
+    QCOMPARE(cells("summaryCategory"), (QStringList{u"LIFR"_s, u"VFR"_s, u"—"_s}));
+    QCOMPARE(cells("summaryAge"), (QStringList{u"il y a 30 min"_s, u"il y a 2 j 0 h"_s, u"aucun message publié"_s}));
+    QCOMPARE(cells("summaryVisibility"), (QStringList{u"1,4 km"_s, u"10 km ou plus"_s, u"—"_s}));
+    QCOMPARE(cells("summaryCeiling"), (QStringList{u"400 ft"_s, u"aucun"_s, u"—"_s}));
+    QCOMPARE(cells("summaryComing"), (QStringList{u"—"_s, u"AMB à 14 h"_s, u"—"_s}));
+
+    // Grabbed as it is drawn (all of it, even where a narrow screen makes it
+    // scroll sideways): each badge on its colour, its name whole.
+    const QImage shot = summary->grab().toImage();
+    int badges = 0;
+    for (const char *name : {"summaryState", "summaryCategory", "summaryComing"}) {
+        for (const QLabel *l : summary->findChildren<QLabel *>(QLatin1StringView(name))) {
+            if (l->text() == u"—")
+                continue;
+            ++badges;
+            const ColourState state = l->text() == u"AMB" || l->text().startsWith(u"AMB ") ? ColourState::Amb
+                                                                                           : ColourState::Blu;
+            const Ink ink = qstrcmp(name, "summaryCategory") == 0
+                ? BoardLook::categoryBadge(l->text() == u"LIFR" ? FlightCategory::Lifr : FlightCategory::Vfr,
+                                           BoardTheme::Light)
+                : BoardLook::stateBadge(state, BoardTheme::Light);
+            const QImage part = TestSupport::cutOut(shot, summary, l);
+            const QColor middle = part.pixelColor(2 * part.devicePixelRatio() + 2, part.height() / 2);
+            QVERIFY2(TestSupport::inkRows(part, ink.background) > part.height() / 2,
+                     qPrintable(l->text() + u" not on its colour, "_s + middle.name()));
+            const int drawn = TestSupport::inkRows(part, ink.text);
+            const int whole = TestSupport::inkRowsAlone(l, ink.background, ink.text, shot.devicePixelRatio());
+            QVERIFY2(whole > 0 && drawn >= whole,
+                     qPrintable(u"%1: %2 rows drawn, %3 needed"_s.arg(l->text()).arg(drawn).arg(whole)));
+        }
+    }
+    QCOMPARE(badges, 5);
+    // The summary keeps its place above the cards that scroll.
+    QVERIFY(!window.findChild<QScrollArea *>(u"scroll"_s)->isAncestorOf(summary));
+}
+
+void TestBoardWindow::forecastPastItsValidityIsPerimee()
+{
+    auto board = filledBoard();
+    board->recordForecast(0, u"TAF LFSN 110500Z 1106/1206 24010KT 9999 BKN030 TEMPO 1108/1110 0500 FG"_s,
+                          Noon.addDays(-1), Noon);
+    board->recordForecast(2, u"TAF LFSO 120400Z 1206/1312 24010KT 9999 BKN030 BECMG 1214/1216 0500 FG"_s,
+                          Noon.addSecs(-8 * 3600), Noon);
+    BoardWindow window(board.get());
+    const auto card = [&window](int i, const char *name) {
+        return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QLabel *>(QLatin1StringView(name));
+    };
+    QVERIFY2(card(0, "forecast")->text().endsWith(u" — périmée"_s), qPrintable(card(0, "forecast")->text()));
+    QVERIFY(!card(0, "forecastPeriods")->isVisibleTo(&window));
+    QVERIFY2(card(2, "forecast")->text().endsWith(u" — ancienne"_s), qPrintable(card(2, "forecast")->text()));
+    // Its periods: the one in force, then the coming one with its delay.
+    const QStringList periods = card(2, "forecastPeriods")->text().split(u'\n');
+    QVERIFY2(periods.value(0).startsWith(u"en cours — "_s), qPrintable(periods.join(u" | "_s)));
+    QVERIFY2(periods.value(1).startsWith(u"dans 2 h — "_s), qPrintable(periods.join(u" | "_s)));
+    // A forecast past its validity forecasts nothing on the line.
+    const auto *line = window.findChild<QGroupBox *>(u"card0"_s)->findChild<ForecastLineView *>();
+    QVERIFY(std::all_of(line->states().begin(), line->states().end(),
+                        [](ColourState s) { return s == ColourState::None; }));
+    // The line marks now three hours in, and labels every third hour in UTC and in Nancy's time.
+    QCOMPARE(line->utcLabels().mid(0, 3), (QStringList{u"9 h"_s, u"12 h"_s, u"15 h"_s}));
+    QCOMPARE(line->nancyLabels().mid(0, 3), (QStringList{u"10 h"_s, u"13 h"_s, u"16 h"_s}));
+    QVERIFY(std::abs(line->nowFraction() - 3.0 / 27) < 1e-9);
+}
+
+void TestBoardWindow::keys()
+{
+    auto board = filledBoard();
+    QTemporaryDir dir;
+    ObservationStore store(dir.path());
+    QVERIFY(store.open(nullptr));
+    BoardWindow window(board.get());
+    window.setHistory(&store);
+    QStringList asked;
+    window.chooseFile = [&asked](const QString &suggested) {
+        asked.append(suggested);
+        return QString();
+    };
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    auto *first = window.findChild<QPushButton *>(u"station0"_s);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QPushButton *>(u"station1"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QPushButton *>(u"station2"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QPushButton *>(u"station1"_s));
+    // Enter shows the card of the station on that line (Ochey, second worst).
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(window.shownStation(), 2);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked, QStringList{u"LFSO-observations.csv"_s});
+    QTest::keyClick(&window, Qt::Key_1, Qt::AltModifier);
+    QCOMPARE(window.shownStation(), 0);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+}
+
+void TestBoardWindow::thousandsOfGroupsAreShownInPart()
+{
+    QStringList storm{u"LFSN"_s, u"121130Z"_s, u"24012KT"_s, u"3000"_s};
+    for (int i = 0; i < 9000; ++i)
+        storm.append(u"+TSRA"_s);
+    storm.append(u"BKN010CB"_s);
+    auto board = filledBoard();
+    board->recordObservation(0, {storm.join(u' '), Noon.addSecs(-600), Noon});
+    BoardWindow window(board.get());
+    const auto card = [&window](const char *name) {
+        return window.findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(QLatin1StringView(name));
+    };
+    // What is laid out stays a few lines long, and says how much is left out.
+    QVERIFY2(card("raw")->text().size() < 3000, qPrintable(QString::number(card("raw")->text().size())));
+    QVERIFY(card("raw")->text().contains(u"groupes de plus)"_s));
+    QVERIFY2(card("weather")->text().endsWith(u"… (8988 groupes de plus)"_s), qPrintable(card("weather")->text()));
+}
+
+void TestBoardWindow::nightTheme()
+{
+    auto board = filledBoard();
+    BoardWindow window(board.get());
+    window.setTheme(BoardTheme::Night);
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::black));
+    const auto *state = window.findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"state"_s);
+    QCOMPARE(state->text(), u"AMB"_s);
+    QCOMPARE(state->styleSheet(), BoardLook::styleSheet(BoardLook::stateBadge(ColourState::Amb, BoardTheme::Night), true));
+    window.setTheme(BoardTheme::Light);
+    QCOMPARE(state->styleSheet(), BoardLook::styleSheet(BoardLook::stateBadge(ColourState::Amb, BoardTheme::Light), true));
 }
 
 QTEST_MAIN(TestBoardWindow)

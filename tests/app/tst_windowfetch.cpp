@@ -1,6 +1,8 @@
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
+#include "forecastfetch.h"
 #include "stationboard.h"
+#include "stationwatch.h"
 #include "historystripview.h"
 #include "noticebar.h"
 #include "observationstore.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -97,6 +100,8 @@ private slots:
     void badReportsAreNeitherShownNorKept_data();
     void badReportsAreNeitherShownNorKept();
     void dateLineDisagreementIsNotedOnTheBoard();
+    void watchItemIsOffByDefaultAndRemembered();
+    void watchFindsANewReportAllTheWayToTheBulletin();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
     void boardTellsAFailedTryAtOnce();
@@ -183,14 +188,14 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(0, "age")->text(), u"il y a 2 h 05 — ancien"_s);
     QCOMPARE(label(1, "age")->text(), u"il y a 2 j 2 h — muet"_s);
     QCOMPARE(label(2, "age")->text(), u"il y a 2 h 05 — ancien"_s);
-    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11:00 UTC, 12/12/2026 12:00 à Nancy"_s);
-    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13:05 UTC, réussi"_s);
+    QCOMPARE(label(0, "observed")->text(), u"12/12/2026 11 h 00 UTC, 12 h 00 à Nancy"_s);
+    QCOMPARE(label(0, "lastFetch")->text(), u"12/12/2026 13 h 05 UTC, réussi"_s);
     QCOMPARE(label(0, "state")->text(), u"BLU"_s);
     QCOMPARE(label(0, "category")->text(), u"VFR"_s);
     QCOMPARE(label(2, "state")->text(), u"AMB"_s);
     QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
-    QCOMPARE(label(2, "visibility")->text(), u"1400 m (4593 ft)"_s);
-    QCOMPARE(label(2, "clouds")->text(), u"base 400 ft (122 m), plafond 400 ft (122 m)"_s);
+    QCOMPARE(label(2, "visibility")->text(), u"1400\u00a0m (4593\u00a0ft)"_s);
+    QCOMPARE(label(2, "clouds")->text(), u"base 400\u00a0ft (122\u00a0m), plafond 400\u00a0ft (122\u00a0m)"_s);
     QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
 
     // The forecasts follow the reports on their own connection.
@@ -198,8 +203,8 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QTRY_VERIFY(window->stationBoard()->card(0).forecast.has_value());
     QTRY_VERIFY(window->stationBoard()->card(1).noForecast);
     QCOMPARE(label(0, "forecast")->text(),
-             u"émise le 12/12 11:00 UTC (il y a 2 h 05), valable du 12/12 12h au 13/12 12h UTC"_s);
-    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
+             u"émise le 12/12 à 11 h 00 UTC (il y a 2 h 05), valable du 12/12 12 h au 13/12 12 h UTC"_s);
+    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"en cours — prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
     QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
     // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
     const QList<ColourState> line = window->stationBoard()->forecastLine(0);
@@ -652,11 +657,109 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
              QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     const BoardObservation o = *window->stationBoard()->card(0).observation;
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
-    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s);
+    QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s);
     QVERIFY(StationBoard::dateLineNote(*window->stationBoard()->card(1).observation).isEmpty());
     auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
-    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 08:00 UTC, heure du message retenue"_s),
+    QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s),
                  qPrintable(observed->text()));
+}
+
+void TestWindowFetch::watchItemIsOffByDefaultAndRemembered()
+{
+    QSettings settings(m_dir->filePath(u"Cirrolink.ini"_s), QSettings::IniFormat);
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), mute.serverPort(), &m_answer);
+    options.settings = &settings;
+    {
+        auto window = showWindow(options);
+        auto *item = window->findChild<QAction *>(u"suivi"_s);
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        auto *watch = window->findChild<StationWatch *>();
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+        QVERIFY(!watch->isRunning());  // the hourly cycle alone
+        item->trigger();
+        QVERIFY(watch->isRunning());
+        item->trigger();
+        QVERIFY(!watch->isRunning());
+        item->trigger();
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
+        QVERIFY(!watch->isRunning());
+    }
+    // Left on: on at the next start, and it waits for Start.
+    {
+        auto window = showWindow(options);
+        QVERIFY(window->findChild<QAction *>(u"suivi"_s)->isChecked());
+        QVERIFY(!window->findChild<StationWatch *>()->isRunning());
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+        QVERIFY(window->findChild<StationWatch *>()->isRunning());
+        window->findChild<QAction *>(u"suivi"_s)->trigger();
+    }
+    {
+        auto window = showWindow(options);
+        QVERIFY(!window->findChild<QAction *>(u"suivi"_s)->isChecked());
+    }
+    // --watch: on, whatever was remembered.
+    options.watch = true;
+    auto window = showWindow(options);
+    QVERIFY(window->findChild<QAction *>(u"suivi"_s)->isChecked());
+}
+
+void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
+{
+    QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC);
+    StandInServer::Options serverOptions;
+    serverOptions.directory = m_stations->path();
+    serverOptions.clockUtc = [&now] { return now; };
+    StandInServer server(serverOptions);
+    QVERIFY(server.listen());
+    // Nancy's 13:30 report reaches the server at 13:33: mist, 800 ft.
+    server.publish(u"LFSN.TXT"_s, "2026/12/12 13:30\nLFSN 121330Z AUTO 18005KT 3000 BR BKN008 06/05 Q1012\n",
+                   QDateTime(QDate(2026, 12, 12), QTime(13, 33), Qt::UTC));
+
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server.port(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"history"_s);
+    options.watch = true;
+    options.fetch.clockUtc = [&now] { return now; };
+    options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
+    options.fetch.todayUtc = [&now] { return now.date(); };
+    auto window = showWindow(options);
+    QTRY_VERIFY(window->observationStore());
+    auto *watch = window->findChild<StationWatch *>();
+    auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(entries(text1), 3);
+    QTRY_VERIFY(!window->findChild<ForecastFetch *>()->isFetching());
+    QVERIFY(watch->isRunning());
+
+    // 10 minutes after the cycle, the watch asks: nothing new yet.
+    now = now.addSecs(600);
+    watch->runDue();
+    QTRY_VERIFY(!watch->isFetching());
+    QCOMPARE(entries(text1), 3);
+    QVERIFY(server.lastRequest().contains("If-Modified-Since: "));
+
+    now = QDateTime(QDate(2026, 12, 12), QTime(13, 34), Qt::UTC);
+    watch->runDue();
+    QTRY_COMPARE(entries(text1), 4);
+    QVERIFY(text1->toPlainText().endsWith(u"Nancy  12/12/2026 - 14:30\nmax 3000 mètres\n\n"_s));
+    QVERIFY2(readWholeFile(bulletinPath()).startsWith("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 14:30<BR>"),
+             readWholeFile(bulletinPath()).constData());
+    QCOMPARE(window->stationResults().ResultTime[0], u"14:30"_s);
+    const StationCard &card = window->stationBoard()->card(0);
+    QCOMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
+    QCOMPARE(card.facts.colourState, ColourState::Ylo1);
+    QVERIFY(!window->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
+    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+
+    // Asked again: unchanged, nothing added.
+    now = now.addSecs(600);
+    watch->runDue();
+    QTRY_VERIFY(!watch->isFetching());
+    QCOMPARE(entries(text1), 4);
+    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+    QVERIFY(!notice(window.get())->isVisible());
 }
 
 void TestWindowFetch::refusedCertificateIsShown_data()

@@ -54,7 +54,7 @@ void TestStationBoard::worseForecastAlerts_data()
     const QString clear = u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040"_s;
     QTest::newRow("fog within 6 h")
         << clear << u"TAF AMD LFSN 121130Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s
-        << QStringList{u"Nancy (LFSN) : prévision RED dans les 6 h (avant BLU)"_s};
+        << QStringList{u"Nancy : RED prévu à 15 h UTC (jusqu'ici BLU)"_s};
     QTest::newRow("fog after 6 h: no alert")
         << clear << u"TAF AMD LFSN 121130Z 1212/1318 24010KT 9999 FEW040 TEMPO 1220/1222 0500 FG"_s << QStringList();
     QTest::newRow("better: no alert")
@@ -64,7 +64,7 @@ void TestStationBoard::worseForecastAlerts_data()
         << u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s << QStringList();
     QTest::newRow("the first forecast, worse than the report")
         << QString() << u"TAF LFSN 121100Z 1212/1318 24010KT 3000 BR BKN008"_s
-        << QStringList{u"Nancy (LFSN) : prévision YLO1 dans les 6 h (avant BLU)"_s};
+        << QStringList{u"Nancy : YLO1 prévu à 12 h UTC (jusqu'ici BLU)"_s};
 }
 
 void TestStationBoard::worseForecastAlerts()
@@ -129,12 +129,14 @@ void TestStationBoard::freshnessThresholds()
 
 void TestStationBoard::missingFileIsMute()
 {
+    // A station that did report, and whose file then goes: "muet".
     StationBoard board(threeStations(), [] { return Noon; });
+    board.recordObservation(1, observed(Clear, Noon.addSecs(-3600)));
     QSignalSpy alerts(&board, &StationBoard::alertRaised);
     board.recordFailure(1, Noon, u"fichier absent (statut 404)"_s, true);
     QCOMPARE(board.freshness(1), Freshness::Mute);
     QCOMPARE(alerts.size(), 1);
-    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Frescaty (LFSF) : station muette"_s);
+    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Frescaty : muet, son fichier a disparu du serveur"_s);
     QCOMPARE(board.card(1).lastFetch->succeeded, false);
     QCOMPARE(board.card(1).lastFetch->reason, u"fichier absent (statut 404)"_s);
 
@@ -144,7 +146,7 @@ void TestStationBoard::missingFileIsMute()
     QCOMPARE(board.card(1).lastFetch->reason, u"connexion refusée"_s);
 
     // Its file back with a fresh report: current again.
-    board.recordObservation(1, observed(Clear, Noon));
+    board.recordObservation(1, observed(Clear, Noon.addSecs(120)));
     QCOMPARE(board.freshness(1), Freshness::Current);
     QVERIFY(board.card(1).lastFetch->succeeded);
 }
@@ -160,17 +162,17 @@ void TestStationBoard::alertRules_data()
         << Clear << u"LFSN 121130Z 25012KT 9999 FEW045 09/03 Q1016"_s << QStringList();
     QTest::newRow("colour state only")
         << Clear << u"LFSN 121130Z 24010KT 9999 SCT020 08/03 Q1015"_s
-        << QStringList{u"Nancy (LFSN) : état BLU → WHT"_s};
+        << QStringList{u"Nancy : passe de BLU à WHT"_s};
     QTest::newRow("flight category only")
         << Clear << u"LFSN 121130Z 24010KT 9999 BKN030 08/03 Q1015"_s
-        << QStringList{u"Nancy (LFSN) : catégorie VFR → MVFR"_s};
+        << QStringList{u"Nancy : catégorie de vol passe de VFR à MVFR"_s};
     QTest::newRow("QNH down 3") << Clear << u"LFSN 121130Z 24010KT 9999 FEW040 08/03 Q1012"_s
-                                << QStringList{u"Nancy (LFSN) : QNH 1015 → 1012 hPa"_s};
+                                << QStringList{u"Nancy : QNH passe de 1015 à 1012 hPa"_s};
     QTest::newRow("QNH up 2 is not enough")
         << Clear << u"LFSN 121130Z 24010KT 9999 FEW040 08/03 Q1017"_s << QStringList();
     QTest::newRow("state and category together")
         << Clear << u"LFSN 121130Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s
-        << QStringList{u"Nancy (LFSN) : état BLU → RED"_s, u"Nancy (LFSN) : catégorie VFR → LIFR"_s};
+        << QStringList{u"Nancy : passe de BLU à RED"_s, u"Nancy : catégorie de vol passe de VFR à LIFR"_s};
 }
 
 void TestStationBoard::alertRules()
@@ -201,7 +203,7 @@ void TestStationBoard::turningOldAndMuteAlertsOnce()
     board.refresh();
     QCOMPARE(alerts.size(), 1);
     QCOMPARE(alerts[0][0].value<BoardAlert>().kind, BoardAlert::Kind::TurnedOld);
-    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Ochey (LFSO) : rapport ancien"_s);
+    QCOMPARE(alerts[0][0].value<BoardAlert>().text, u"Ochey : dernier rapport ancien, plus de 90 min"_s);
 
     now = Noon.addSecs(25 * 3600);
     board.refresh();

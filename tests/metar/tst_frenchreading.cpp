@@ -1,6 +1,9 @@
 #include "frenchreading.h"
 #include "metargroups.h"
 #include "observationfacts.h"
+#include "tafdecode.h"
+
+#include <QRandomGenerator>
 
 #include <QTest>
 
@@ -20,6 +23,7 @@ private slots:
     void storyAndDangerAreNeverLeftOut();
     void groupsAreTypedOnce_data();
     void groupsAreTypedOnce();
+    void randomTextsNeverCrash();
 };
 
 void TestFrenchReading::weatherCodes_data()
@@ -269,6 +273,30 @@ void TestFrenchReading::groupsAreTypedOnce()
         const QChar *begin = text.constData();
         QVERIFY(g.text.data() >= begin && g.text.data() + g.text.size() <= begin + text.size());
         QVERIFY(!g.text.endsWith(u'='));
+    }
+}
+
+void TestFrenchReading::randomTextsNeverCrash()
+{
+    // Groups cut from real ones and glued at random: every reader meets
+    // half-groups ("R26/", "FM12", "1/SM", "TX/Z") at every place.
+    const QStringList pieces = {u"R26/"_s, u"0800"_s, u"V"_s, u"U"_s, u"P"_s, u"M"_s, u"FT"_s, u"FM"_s, u"TL"_s,
+                                u"12"_s, u"/"_s, u"SM"_s, u"KT"_s, u"MPS"_s, u"G"_s, u"VRB"_s, u"BKN"_s, u"CB"_s,
+                                u"///"_s, u"VV"_s, u"TX"_s, u"Z"_s, u"+"_s, u"-"_s, u"TS"_s, u"RA"_s, u"RE"_s,
+                                u"VC"_s, u"SH"_s, u"WS"_s, u"RWY"_s, u"ALL"_s, u"Q"_s, u"A"_s, u"NDV"_s, u"SW"_s,
+                                u"PROB"_s, u"30"_s, u"TEMPO"_s, u"BECMG"_s, u"INTER"_s, u"BLACK"_s, u"BLU"_s,
+                                u"1"_s, u" "_s, u" "_s, u" "_s, u"="_s, u"\t"_s, u"1212/1318"_s, u"121100Z"_s};
+    QRandomGenerator rng(20261213);
+    for (int n = 0; n < 4000; ++n) {
+        QString text;
+        const int count = rng.bounded(40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng.bounded(pieces.size())];
+        bodyReading(u"LFSN 121100Z "_s + text);
+        observationFacts(text);
+        const TafForecast f = decodeTaf(u"TAF LFSN 121100Z 1212/1318 "_s + text, QDate(2026, 12, 12));
+        tafHours(f, f.validFromUtc, tafValidityHours(f));
+        decodeTaf(text, QDate(2026, 12, 12));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QTcpServer>
 
 #include <csignal>
@@ -132,6 +134,42 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
     options.fetch.todayUtc = [] { return QDate(2026, 12, 12); };
     options.fetch.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC); };
     return options;
+}
+
+int inkRows(const QImage &image, const QColor &ink)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 90) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+int inkRowsAlone(const QLabel *label, const QColor &background, const QColor &ink, qreal ratio)
+{
+    QImage alone((QSizeF(label->width(), label->height() * 3) * ratio).toSize(), QImage::Format_RGB32);
+    alone.setDevicePixelRatio(ratio);
+    alone.fill(background);
+    QPainter p(&alone);
+    p.setFont(label->font());
+    p.setPen(ink);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    p.drawText(label->contentsRect(), flags, label->text());
+    p.end();
+    return inkRows(alone, ink);
+}
+
+QImage cutOut(const QImage &shot, const QWidget *window, const QWidget *part)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
+    return shot.copy(QRect(inWindow.topLeft() * ratio, inWindow.size() * ratio));
 }
 
 } // namespace TestSupport

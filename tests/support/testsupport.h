@@ -8,9 +8,12 @@
 #include "standinserver.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <memory>
+
+class QLabel;
 #include <sys/resource.h>
 
 namespace TestSupport {
@@ -56,5 +59,13 @@ std::unique_ptr<ServerLinks> failingLinks(LinkFailure failure, const bool *faili
 // plain stand-in at `port`, short retries, ticks only when a test asks, a
 // fixed clock, and an exit question answered by `*answer` (Yes when null).
 WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer = nullptr);
+
+// Rows of a picture holding pixels close to `ink`: how tall a text drawn in it is.
+int inkRows(const QImage &image, const QColor &ink);
+// The same for a label's text drawn alone, in its font, with room to spare:
+// what a grab of the label must hold at least, if nothing of it is cut.
+int inkRowsAlone(const QLabel *label, const QColor &background, const QColor &ink, qreal ratio);
+// The part of a grab of `window` where `part` lies.
+QImage cutOut(const QImage &shot, const QWidget *window, const QWidget *part);
 
 } // namespace TestSupport

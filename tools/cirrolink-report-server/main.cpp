@@ -4,7 +4,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -22,7 +25,8 @@ int main(int argc, char *argv[])
         "or, over TLS (--tls-cert, --tls-key),\n"
         "  GET /data/observations/metar/stations/<CODE>.TXT HTTP/1.0\n"
         "as the public report server does, and 404 for a station it does not have.\n"
-        "Each request line is printed on standard output."));
+        "Each file's time is sent as Last-Modified; a request whose If-Modified-Since is\n"
+        "no older gets 304 Not Modified. Each request line is printed on standard output."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Loopback port to listen on."),
@@ -33,7 +37,8 @@ int main(int argc, char *argv[])
         QStringLiteral("fault"),
         QStringLiteral("Misbehave on purpose: slow (byte by byte), silent (never answers), close-early "
                        "(closes before the header end), huge (10 MB body), garbage (not HTTP), "
-                       "refuse (does not listen), cut (announces the whole file and sends half)."),
+                       "refuse (does not listen), cut (announces the whole file and sends half), "
+                       "too-many (429 with --retry-after)."),
         QStringLiteral("MODE"));
     const QCommandLineOption pauseOption(QStringLiteral("pause-ms"),
                                          QStringLiteral("Pause between bytes in the slow mode (default 2)."),
@@ -46,7 +51,17 @@ int main(int argc, char *argv[])
                                         QStringLiteral("FILE"));
     const QCommandLineOption keyOption(QStringLiteral("tls-key"),
                                        QStringLiteral("The PEM private key of --tls-cert."), QStringLiteral("FILE"));
-    parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption, certOption, keyOption});
+    const QCommandLineOption retryAfterOption(QStringLiteral("retry-after"),
+                                              QStringLiteral("Retry-After of the too-many mode (default 60)."),
+                                              QStringLiteral("VALUE"), QStringLiteral("60"));
+    const QCommandLineOption publishOption(
+        QStringLiteral("publish"),
+        QStringLiteral("Publish FILE (a station file named as the one it replaces, LFSN.TXT) into the folder "
+                       "at WHEN: +SECONDS from the start, or a UTC time 2026-12-12T11:33:00Z. May be repeated. "
+                       "The folder's files are then written: give a copy."),
+        QStringLiteral("FILE@WHEN"));
+    parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption, certOption, keyOption,
+                       retryAfterOption, publishOption});
     parser.process(app);
 
     bool portOk = false;
@@ -62,6 +77,7 @@ int main(int argc, char *argv[])
     options.redirectTo = parser.value(redirectOption);
     options.tlsCertificateFile = parser.value(certOption);
     options.tlsKeyFile = parser.value(keyOption);
+    options.retryAfter = parser.value(retryAfterOption).toLatin1();
     if (parser.isSet(certOption) != parser.isSet(keyOption)) {
         std::fputs("cirrolink-report-server: --tls-cert and --tls-key go together\n", stderr);
         return 2;
@@ -77,6 +93,26 @@ int main(int argc, char *argv[])
     }
 
     StandInServer server(options);
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    for (const QString &publication : parser.values(publishOption)) {
+        const qsizetype at = publication.lastIndexOf(u'@');
+        const QString path = publication.left(at);
+        const QString when = publication.mid(at + 1);
+        QDateTime moment;
+        bool secondsOk = false;
+        const int seconds = when.startsWith(u'+') ? when.mid(1).toInt(&secondsOk) : 0;
+        if (secondsOk)
+            moment = started.addSecs(seconds);
+        else
+            moment = QDateTime::fromString(when, Qt::ISODate).toUTC();
+        QFile file(path);
+        if (at < 0 || !moment.isValid() || !file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cirrolink-report-server: cannot publish %s (FILE@+SECONDS or FILE@UTC time)\n",
+                         qPrintable(publication));
+            return 2;
+        }
+        server.publish(QFileInfo(path).fileName(), file.readAll(), moment);
+    }
     QObject::connect(&server, &StandInServer::requestReceived, [](const QString &line) {
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

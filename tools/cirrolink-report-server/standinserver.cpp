@@ -1,7 +1,9 @@
 #include "standinserver.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -28,7 +30,42 @@ QByteArray response(const QByteArray &status, const QByteArray &contentType, con
         + "\r\n" + body;
 }
 
+// The value of a header line of the request, any case; empty when none.
+QByteArray firstLine(const QByteArray &request)
+{
+    const qsizetype end = request.indexOf('\n');
+    QByteArray line = end < 0 ? request : request.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+QByteArray requestHeader(const QByteArray &request, const QByteArray &name)
+{
+    for (const QByteArray &line : request.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+const QString HttpDateFormat = QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+
 } // namespace
+
+QByteArray httpDate(const QDateTime &utc)
+{
+    return QLocale::c().toString(utc.toUTC(), HttpDateFormat).toLatin1();
+}
+
+QDateTime readHttpDate(const QByteArray &text)
+{
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), HttpDateFormat);
+    if (when.isValid())
+        when.setTimeSpec(Qt::UTC);
+    return when;
+}
 
 StandInServer::StandInServer(Options options, QObject *parent)
     : QObject(parent)
@@ -91,7 +128,7 @@ bool StandInServer::parseFault(const QString &name, Fault *fault)
         {QStringLiteral("slow"), Fault::Slow},           {QStringLiteral("silent"), Fault::Silent},
         {QStringLiteral("close-early"), Fault::CloseEarly}, {QStringLiteral("huge"), Fault::Huge},
         {QStringLiteral("garbage"), Fault::Garbage},     {QStringLiteral("refuse"), Fault::Refuse},
-        {QStringLiteral("cut"), Fault::Cut},
+        {QStringLiteral("cut"), Fault::Cut},             {QStringLiteral("too-many"), Fault::TooMany},
     };
     for (const auto &[n, f] : names) {
         if (n == name) {
@@ -128,7 +165,6 @@ void StandInServer::serve(QTcpSocket *socket)
     *reading = connect(socket, &QTcpSocket::readyRead, this, [this, socket, request, idle, reading] {
         request->append(socket->readAll());
         // Lines may end with CR LF or a bare LF.
-        qsizetype lineEnd = request->indexOf('\n');
         qsizetype end = request->indexOf("\r\n\r\n");
         if (end < 0)
             end = request->indexOf("\n\n");
@@ -138,19 +174,18 @@ void StandInServer::serve(QTcpSocket *socket)
             return;
         }
         idle->stop();
-        QByteArray requestLine = request->left(lineEnd);
-        if (requestLine.endsWith('\r'))
-            requestLine.chop(1);
         // One request per connection. Only the reading stops: the count of
         // open connections still hears the socket go.
         disconnect(*reading);
-        answer(socket, requestLine);
+        answer(socket, request->left(end));
     });
 }
 
-void StandInServer::answer(QTcpSocket *socket, const QByteArray &requestLine)
+void StandInServer::answer(QTcpSocket *socket, const QByteArray &request)
 {
+    const QByteArray requestLine = firstLine(request);
     ++m_requests;
+    m_lastRequest = request;
     emit requestReceived(QString::fromLatin1(requestLine));
 
     switch (m_options.fault) {
@@ -178,18 +213,23 @@ void StandInServer::answer(QTcpSocket *socket, const QByteArray &requestLine)
         socket->disconnectFromHost();
         return;
     }
+    case Fault::TooMany:
+        socket->write(response("429 Too Many Requests", "text/html", "<html><body>Too Many Requests</body></html>\n",
+                               "Retry-After: " + m_options.retryAfter + "\r\n"));
+        socket->disconnectFromHost();
+        return;
     case Fault::Slow:
-        sendSlowly(socket, stationAnswer(requestLine));
+        sendSlowly(socket, stationAnswer(request));
         return;
     case Fault::Cut: {
-        const QByteArray whole = stationAnswer(requestLine);
+        const QByteArray whole = stationAnswer(request);
         const qsizetype bodyStart = whole.indexOf("\r\n\r\n") + 4;
         socket->write(whole.left(bodyStart + (whole.size() - bodyStart) / 2));
         socket->disconnectFromHost();
         return;
     }
     case Fault::None:
-        socket->write(stationAnswer(requestLine));
+        socket->write(stationAnswer(request));
         socket->disconnectFromHost();
         return;
     }
@@ -212,8 +252,42 @@ void StandInServer::sendSlowly(QTcpSocket *socket, const QByteArray &bytes)
     timer->start();
 }
 
-QByteArray StandInServer::stationAnswer(const QByteArray &requestLine) const
+void StandInServer::publish(const QString &fileName, const QByteArray &bytes, const QDateTime &atUtc)
 {
+    m_publications.append({fileName, bytes, atUtc.toUTC()});
+}
+
+void StandInServer::publishDue()
+{
+    const QDateTime now = m_options.clockUtc();
+    for (qsizetype i = 0; i < m_publications.size();) {
+        const Publication &p = m_publications[i];
+        if (p.atUtc > now) {
+            ++i;
+            continue;
+        }
+        QFile file(QDir(m_options.directory).filePath(p.fileName));
+        // The new file is always newer than the one it replaces, whatever
+        // clock the old one was written by: a client that has it asks again.
+        QDateTime time = p.atUtc;
+        if (file.exists()) {
+            const QDateTime before = QFileInfo(file).lastModified().toUTC();
+            if (before >= time)
+                time = before.addSecs(1);
+        }
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(p.bytes);
+            file.flush();  // the time is set after the last write, or the write would move it
+            file.setFileTime(time, QFileDevice::FileModificationTime);
+        }
+        m_publications.removeAt(i);
+    }
+}
+
+QByteArray StandInServer::stationAnswer(const QByteArray &request)
+{
+    const QByteArray requestLine = firstLine(request);
+    publishDue();
     // The old absolute form and the path alone are both accepted, with or
     // without the "/pub" prefix of the old server.
     // Forecasts come from "<CODE>.TAF.TXT" in the same folder.
@@ -232,5 +306,14 @@ QByteArray StandInServer::stationAnswer(const QByteArray &requestLine) const
                    .filePath(match.captured(2) + (forecast ? QStringLiteral(".TAF.TXT") : QStringLiteral(".TXT"))));
     if (!file.open(QIODevice::ReadOnly))
         return response("404 Not Found", "text/html", "<html><body>Not Found</body></html>\n");
-    return response("200 OK", "text/plain", file.readAll());
+    // HTTP dates count whole seconds.
+    QDateTime modified = file.fileTime(QFileDevice::FileModificationTime).toUTC();
+    modified = modified.addMSecs(-modified.time().msec());
+    const QByteArray lastModified = "Last-Modified: " + httpDate(modified) + "\r\n";
+    const QDateTime since = readHttpDate(requestHeader(request, "If-Modified-Since"));
+    if (since.isValid() && modified <= since) {
+        return "HTTP/1.0 304 Not Modified\r\nServer: cirrolink-report-server\r\n" + lastModified
+            + "Connection: close\r\n\r\n";
+    }
+    return response("200 OK", "text/plain", file.readAll(), lastModified);
 }

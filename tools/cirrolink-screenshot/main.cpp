@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -78,9 +80,20 @@ int main(int argc, char *argv[])
         settle.restart();
         while (settle.elapsed() < 700)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        // The cards whole, as if the screen were tall enough for them.
-        QWidget *board = window.findChild<QWidget *>(QStringLiteral("content"));
-        if (!board || !board->grab().save(QString::fromLocal8Bit(argv[2]))) {
+        // The whole board, its cards unscrolled, as if the screen were tall enough for them.
+        auto *board = window.findChild<QWidget *>(QStringLiteral("BoardWindow"));
+        auto *scroll = board ? board->findChild<QScrollArea *>(QStringLiteral("scroll")) : nullptr;
+        if (!scroll) {
+            std::fputs("cirrolink-screenshot: no board\n", stderr);
+            return 1;
+        }
+        QWidget *content = scroll->widget();
+        const int cards = content->layout()->totalHeightForWidth(scroll->viewport()->width());
+        board->resize(board->width(), board->height() - scroll->viewport()->height() + cards);
+        settle.restart();
+        while (settle.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!board->grab().save(QString::fromLocal8Bit(argv[2]))) {
             std::fprintf(stderr, "cirrolink-screenshot: cannot write %s\n", argv[2]);
             return 1;
         }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "observationfacts.h"
+#include "stationboard.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class StationBoard;
+
+// Where a report's trend leads, against the report itself.
+enum class TrendDirection { None, Better, Steady, Worse };
+
+// One station as the top of the board says it at a glance: can one fly from
+// there now, and in the next hours?
+struct SummaryRow
+{
+    int station = -1;
+    QString code;
+    QString name;
+    ColourState state = ColourState::None;
+    FlightCategory category = FlightCategory::None;
+    Freshness freshness = Freshness::None;
+    QString age;         // "il y a 30 min"; the freshness's name without a report
+    QString visibility;  // "1,4 km", "10 km ou plus", "—"
+    QString ceiling;     // "400 ft", "aucun", "—"
+    TrendDirection trend = TrendDirection::None;
+    ColourState coming = ColourState::None;  // the worst forecast in the next 6 hours
+    QDateTime comingUtc;                     // from when
+    QString comingText;  // "AMB à 14 h", "—"
+};
+
+namespace BoardSummary {
+
+// Every station, the worst first: by its state, then by what is forecast,
+// stations without a state last, in the board's order among equals.
+QList<SummaryRow> rows(const StationBoard &board);
+
+// The same rows as lines of text: the tray's tool tip.
+QStringList lines(const QList<SummaryRow> &rows);
+
+// "↗", "→", "↘"; empty without a trend.
+QString arrow(TrendDirection trend);
+// "s'améliore", "stable", "se dégrade"; empty without a trend.
+QString trendWords(TrendDirection trend);
+
+// A report's trend groups read against the report: "BECMG 0800 FG" after
+// 9999 is Worse; "NOSIG" is Steady; the worst of its groups counts.
+TrendDirection trendOf(const QString &reportLine, const ObservationFacts &facts);
+
+// Where a forecast period stands against the clock.
+enum class PeriodTime { Finished, Current, Coming };
+PeriodTime periodTime(const TafPeriod &period, const QDateTime &nowUtc);
+// "en cours", "dans 4 h", "dans 25 min", "dans 1 h 30"; empty once finished.
+QString periodTimeText(const TafPeriod &period, const QDateTime &nowUtc);
+
+// "800 m", "1,4 km", "7 km", "10 km ou plus".
+QString visibilityText(const std::optional<int> &metres);
+
+} // namespace BoardSummary

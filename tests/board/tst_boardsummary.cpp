@@ -1,0 +1,224 @@
+#include "boardsummary.h"
+#include "stationboard.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+
+QList<StationBoard::Station> threeStations()
+{
+    return {{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}};
+}
+
+BoardObservation observed(const QString &line, const QDateTime &when)
+{
+    return BoardObservation{line, when, when.addSecs(300)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TrendDirection)
+Q_DECLARE_METATYPE(ForecastAge)
+
+class TestBoardSummary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void neverPublishedIsNoAlarm();
+    void restoredReportsRaiseNothing();
+    void oneReportGathersItsAlerts();
+    void forecastAge_data();
+    void forecastAge();
+    void rowsWorstFirst();
+    void trend_data();
+    void trend();
+    void periodTimes_data();
+    void periodTimes();
+    void visibilityText_data();
+    void visibilityText();
+};
+
+void TestBoardSummary::neverPublishedIsNoAlarm()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordFailure(1, Noon, u"fichier introuvable (404)"_s, true);
+    board.recordFailure(1, Noon.addSecs(3600), u"fichier introuvable (404)"_s, true);
+    board.refresh();
+    QCOMPARE(board.freshness(1), Freshness::Unpublished);
+    QCOMPARE(StationBoard::freshnessText(board.freshness(1)), u"aucun message publié"_s);
+    QCOMPARE(alerts.size(), 0);
+    const QList<SummaryRow> rows = BoardSummary::rows(board);
+    QCOMPARE(rows.last().code, u"LFSF"_s);
+    QCOMPARE(rows.last().age, u"aucun message publié"_s);
+
+    // Its first report at last: a station like the others.
+    board.recordObservation(1, observed(u"LFSF 121200Z 24010KT 9999 FEW040 08/03 Q1015"_s, Noon));
+    QCOMPARE(board.freshness(1), Freshness::Current);
+    QCOMPARE(alerts.size(), 0);
+}
+
+void TestBoardSummary::restoredReportsRaiseNothing()
+{
+    // Two days old in the history: shown "muet" at start-up, but no alert
+    // and so no notification; a station that reported before is "muet" when
+    // its file is missing, never "aucun message publié".
+    StationBoard board(threeStations(), [] { return Noon; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    QSignalSpy gathered(&board, &StationBoard::alertsGathered);
+    board.restoreObservation(2, observed(u"LFSO 101100Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s, Noon.addDays(-2)));
+    board.refresh();
+    board.recordFailure(2, Noon, u"fichier introuvable (404)"_s, true);
+    QCOMPARE(board.freshness(2), Freshness::Mute);
+    QCOMPARE(alerts.size(), 0);
+    QCOMPARE(gathered.size(), 0);
+    QCOMPARE(board.card(2).facts.colourState, ColourState::Red);
+}
+
+void TestBoardSummary::oneReportGathersItsAlerts()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    QSignalSpy gathered(&board, &StationBoard::alertsGathered);
+    board.recordObservation(0, observed(u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s, Noon.addSecs(-3600)));
+    board.recordObservation(2, observed(u"LFSO 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s, Noon.addSecs(-3600)));
+    QCOMPARE(gathered.size(), 0);
+    board.recordObservation(0, observed(u"LFSN 121200Z 00000KT 0300 FG VV002 M01/M01 Q1010"_s, Noon));
+    QCOMPARE(gathered.size(), 1);
+    QCOMPARE(gathered[0][0].toInt(), 0);
+    const auto alerts = gathered[0][1].value<QList<BoardAlert>>();
+    QCOMPARE(alerts.size(), 3);  // state, category and QNH, together
+    QVERIFY(alerts[0].critical && alerts[1].critical);
+    QVERIFY(!alerts[2].critical);
+    QCOMPARE(alerts[0].text, u"Nancy : passe de BLU à RED"_s);
+    QCOMPARE(board.recentAlerts().first(), u"12 h 00 UTC — Nancy : QNH passe de 1015 à 1010 hPa"_s);
+    QVERIFY(!board.recentAlertCritical(0));
+    QVERIFY(board.recentAlertCritical(2));
+
+    // A better state is no critical alert.
+    board.recordObservation(2, observed(u"LFSO 121200Z 24010KT 9999 SCT020 08/03 Q1015"_s, Noon));
+    QCOMPARE(gathered.size(), 2);
+    QCOMPARE(gathered[1][0].toInt(), 2);
+    QVERIFY(!gathered[1][1].value<QList<BoardAlert>>().first().critical);
+}
+
+void TestBoardSummary::forecastAge_data()
+{
+    QTest::addColumn<QString>("forecast");
+    QTest::addColumn<ForecastAge>("age");
+    QTest::addColumn<QString>("coming");
+    QTest::newRow("fresh") << u"TAF LFSN 121100Z 1212/1318 24010KT 9999 BKN030 TEMPO 1214/1216 1500 BR"_s
+                           << ForecastAge::Current << u"AMB à 14 h"_s;
+    QTest::newRow("issued 8 h ago: ancienne")
+        << u"TAF LFSN 120400Z 1206/1312 24010KT 9999 BKN030 TEMPO 1215/1217 0500 FG"_s << ForecastAge::Old
+        << u"RED à 15 h"_s;
+    QTest::newRow("over: périmée, nothing forecast")
+        << u"TAF LFSN 111100Z 1112/1212 24010KT 0500 FG"_s << ForecastAge::Expired << u"—"_s;
+}
+
+void TestBoardSummary::forecastAge()
+{
+    QFETCH(QString, forecast);
+    StationBoard board(threeStations(), [] { return Noon.addSecs(600); });
+    board.recordObservation(0, observed(u"LFSN 121200Z 24010KT 9999 FEW040 08/03 Q1015"_s, Noon));
+    board.recordForecast(0, forecast, QDateTime(), Noon);
+    QTEST(board.forecastAge(0), "age");
+    QTEST(BoardSummary::rows(board).first().comingText, "coming");
+}
+
+void TestBoardSummary::rowsWorstFirst()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    board.recordFailure(0, Noon, u"fichier introuvable (404)"_s, true);
+    board.recordObservation(1, observed(u"LFSF 121150Z 24010KT 9999 FEW040 08/03 Q1015 NOSIG"_s, Noon.addSecs(-600)));
+    board.recordObservation(2, observed(u"LFSO 121130Z 00000KT 1400 BR OVC004 04/04 Q1021 BECMG 3000"_s,
+                                        Noon.addSecs(-1800)));
+    const QList<SummaryRow> rows = BoardSummary::rows(board);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].code, u"LFSO"_s);
+    QCOMPARE(rows[0].state, ColourState::Amb);
+    QCOMPARE(rows[0].category, FlightCategory::Lifr);
+    QCOMPARE(rows[0].age, u"il y a 30 min"_s);
+    QCOMPARE(rows[0].visibility, u"1,4 km"_s);
+    QCOMPARE(rows[0].ceiling, u"400 ft"_s);
+    QCOMPARE(rows[0].trend, TrendDirection::Better);
+    QCOMPARE(rows[1].code, u"LFSF"_s);
+    QCOMPARE(rows[1].trend, TrendDirection::Steady);
+    QCOMPARE(rows[1].ceiling, u"aucun"_s);
+    QCOMPARE(rows[2].code, u"LFSN"_s);
+    QCOMPARE(rows[2].state, ColourState::None);
+    QCOMPARE(BoardSummary::lines(rows).first(),
+             u"LFSO Ochey · AMB · LIFR · il y a 30 min · visibilité 1,4 km · plafond 400 ft · tendance ↗"_s);
+}
+
+void TestBoardSummary::trend_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<TrendDirection>("trend");
+    QTest::newRow("none") << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s << TrendDirection::None;
+    QTest::newRow("NOSIG") << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015 NOSIG="_s << TrendDirection::Steady;
+    QTest::newRow("fog coming") << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015 TEMPO 0800 FG"_s
+                                << TrendDirection::Worse;
+    QTest::newRow("clearing, with its hour")
+        << u"LFSN 121100Z 24010KT 1400 BR OVC004 08/03 Q1015 BECMG FM1200 9999 NSW SCT030"_s << TrendDirection::Better;
+    QTest::newRow("wind only") << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015 BECMG 27025KT"_s
+                               << TrendDirection::Steady;
+    QTest::newRow("better then worse: worse counts")
+        << u"LFSN 121100Z 24010KT 4000 BR BKN012 08/03 Q1015 BECMG 9999 TEMPO 0500 FG"_s << TrendDirection::Worse;
+    QTest::newRow("remarks are no trend")
+        << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015 RMK TEMPO 0500"_s << TrendDirection::None;
+}
+
+void TestBoardSummary::trend()
+{
+    QFETCH(QString, report);
+    QTEST(BoardSummary::trendOf(report, observationFacts(report)), "trend");
+}
+
+void TestBoardSummary::periodTimes_data()
+{
+    QTest::addColumn<int>("fromMinutes");  // from noon
+    QTest::addColumn<int>("toMinutes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("finished") << -180 << -60 << QString();
+    QTest::newRow("ends now") << -180 << 0 << QString();
+    QTest::newRow("in force") << -60 << 120 << u"en cours"_s;
+    QTest::newRow("begins now") << 0 << 120 << u"en cours"_s;
+    QTest::newRow("in 4 h") << 240 << 300 << u"dans 4 h"_s;
+    QTest::newRow("in 25 min") << 25 << 300 << u"dans 25 min"_s;
+    QTest::newRow("in 1 h 30") << 90 << 300 << u"dans 1 h 30"_s;
+}
+
+void TestBoardSummary::periodTimes()
+{
+    QFETCH(int, fromMinutes);
+    QFETCH(int, toMinutes);
+    TafPeriod p;
+    p.fromUtc = Noon.addSecs(60LL * fromMinutes);
+    p.toUtc = Noon.addSecs(60LL * toMinutes);
+    QTEST(BoardSummary::periodTimeText(p, Noon), "text");
+}
+
+void TestBoardSummary::visibilityText_data()
+{
+    QTest::addColumn<int>("metres");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fog") << 300 << u"300 m"_s;
+    QTest::newRow("mist") << 1400 << u"1,4 km"_s;
+    QTest::newRow("haze") << 7000 << u"7 km"_s;
+    QTest::newRow("9999") << 9999 << u"10 km ou plus"_s;
+}
+
+void TestBoardSummary::visibilityText()
+{
+    QFETCH(int, metres);
+    QTEST(BoardSummary::visibilityText(metres), "text");
+}
+
+QTEST_GUILESS_MAIN(TestBoardSummary)
+#include "tst_boardsummary.moc"

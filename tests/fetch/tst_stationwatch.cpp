@@ -1,0 +1,339 @@
+#include "stationwatch.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QDateTime utc(int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(2026, 12, 12), QTime(hour, minute, second), Qt::UTC);
+}
+
+QByteArray nancy(const char *time)
+{
+    return "2026/12/12 " + QByteArray(time).insert(2, ':') + "\nLFSN 12" + time
+        + "Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n";
+}
+
+// Nancy's report requests a stand-in received, whole.
+struct NancyRequests
+{
+    explicit NancyRequests(StandInServer *server)
+    {
+        QObject::connect(server, &StandInServer::requestReceived, server, [this, server](const QString &line) {
+            if (line.contains(u"metar/stations/LFSN.TXT"_s))
+                all.append(server->lastRequest());
+        });
+    }
+    qsizetype size() const { return all.size(); }
+    QByteArray last() const { return all.value(all.size() - 1); }
+    QList<QByteArray> all;
+};
+
+// Nancy's report failures among a watch's failures.
+QList<QList<QVariant>> nancyFailures(const QSignalSpy &failed)
+{
+    QList<QList<QVariant>> out;
+    for (const QList<QVariant> &args : failed) {
+        if (args.at(0).toInt() == 0 && args.at(1).value<StationFile>() == StationFile::Report)
+            out.append(args);
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StationFile)
+
+class TestStationWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void schedule_data();
+    void schedule();
+    void routineIntervalIsLearnt();
+    void dueTimeThenEveryMinuteThenSlower();
+    void newReportIsFoundOnce();
+    void tooManyRequestsHonoursRetryAfter_data();
+    void tooManyRequestsHonoursRetryAfter();
+    void failuresDoubleTheWaitAndSign();
+    void forecastEveryQuarterHour();
+
+private:
+    FetchSettings settings(quint16 port);
+    // The watch, told of Nancy's 11:00 report at 11:04.
+    std::unique_ptr<StationWatch> startWatch(quint16 port);
+    // Runs what is due at `when` and waits until its asks are answered.
+    void runAt(StationWatch &watch, const QDateTime &when);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QDateTime m_now;
+};
+
+void TestStationWatch::initTestCase()
+{
+    qRegisterMetaType<FetchFailure>();
+    qRegisterMetaType<FetchedFile>();
+    qRegisterMetaType<StationFile>();
+}
+
+void TestStationWatch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"LFSN.TXT"_s), nancy("1100")));
+    m_now = utc(11, 4);
+}
+
+FetchSettings TestStationWatch::settings(quint16 port)
+{
+    FetchSettings s;
+    s.endpoint = ReportServerEndpoint::plain(u"127.0.0.1"_s, port);
+    s.retryIntervalMs = 2000;
+    s.answerTimeoutMs = 2000;
+    s.clockUtc = [this] { return m_now; };
+    return s;
+}
+
+std::unique_ptr<StationWatch> TestStationWatch::startWatch(quint16 port)
+{
+    auto watch = std::make_unique<StationWatch>(settings(port), WatchIntervals{});
+    watch->start();
+    FetchedFile seen;
+    seen.code = u"LFSN"_s;
+    seen.text = u"LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"_s;
+    seen.observedUtc = utc(11, 0);
+    watch->reportSeen(0, seen);
+    return watch;
+}
+
+void TestStationWatch::runAt(StationWatch &watch, const QDateTime &when)
+{
+    m_now = when;
+    watch.runDue();
+    QTRY_VERIFY(!watch.isFetching());
+}
+
+void TestStationWatch::schedule_data()
+{
+    // Reports at :00 and :30; what is seen or what fails at `now`, and when
+    // the schedule asks next.
+    QTest::addColumn<QList<QDateTime>>("reports");  // observed, each seen 4 minutes later
+    QTest::addColumn<QString>("event");             // "seen", "unchanged", "failed N", "retry-after S"
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("next");
+    const QList<QDateTime> routine{utc(10, 0), utc(10, 30), utc(11, 0)};
+    QTest::newRow("report seen: 10 minutes at most before it is due")
+        << routine << u"seen"_s << utc(11, 4) << utc(11, 14);
+    QTest::newRow("report seen late: a minute after the next is due")
+        << routine << u"seen"_s << utc(11, 25) << utc(11, 31);
+    QTest::newRow("at most 10 minutes between asks before it is due")
+        << routine << u"unchanged"_s << utc(11, 5) << utc(11, 15);
+    QTest::newRow("every minute from a minute after due")
+        << routine << u"unchanged"_s << utc(11, 31) << utc(11, 32);
+    QTest::newRow("still every minute 11 minutes after") << routine << u"unchanged"_s << utc(11, 41) << utc(11, 42);
+    QTest::newRow("every 10 minutes from 12 minutes after")
+        << routine << u"unchanged"_s << utc(11, 42) << utc(11, 52);
+    QTest::newRow("a special report leaves the grid") << QList<QDateTime>{utc(10, 30), utc(11, 0), utc(11, 17)}
+                                                      << u"seen"_s << utc(11, 19) << utc(11, 29);
+    QTest::newRow("no report yet: every minute") << QList<QDateTime>{} << u"unchanged"_s << utc(11, 4)
+                                                 << utc(11, 5);
+    QTest::newRow("one failure doubles the wait") << routine << u"failed 1"_s << utc(11, 31) << utc(11, 33);
+    QTest::newRow("three failures: 8 minutes") << routine << u"failed 3"_s << utc(11, 31) << utc(11, 39);
+    QTest::newRow("failures wait 30 minutes at most") << routine << u"failed 4"_s << utc(11, 50) << utc(12, 20);
+    QTest::newRow("Retry-After longer than the schedule")
+        << routine << u"retry-after 300"_s << utc(11, 31) << utc(11, 36);
+    QTest::newRow("Retry-After shorter than the schedule: the schedule")
+        << routine << u"retry-after 5"_s << utc(11, 31) << utc(11, 32);
+    QTest::newRow("Retry-After of a year: a day") << routine << u"retry-after 31536000"_s << utc(11, 31)
+                                                 << utc(11, 31).addDays(1);
+}
+
+void TestStationWatch::schedule()
+{
+    QFETCH(QList<QDateTime>, reports);
+    QFETCH(QString, event);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, next);
+    WatchSchedule schedule;
+    schedule.begin(utc(9, 0));
+    for (const QDateTime &observed : reports)
+        schedule.reportSeen(observed, observed.addSecs(240));
+    const QStringList words = event.split(u' ');
+    if (words[0] == u"seen")
+        schedule.reportSeen(reports.last(), now);
+    else if (words[0] == u"unchanged")
+        schedule.unchanged(now);
+    else if (words[0] == u"failed")
+        for (int i = 0; i < words[1].toInt(); ++i)
+            schedule.failed(now);
+    else
+        schedule.failed(now, words[1].toLongLong());
+    QCOMPARE(schedule.nextAskUtc(), next);
+}
+
+void TestStationWatch::routineIntervalIsLearnt()
+{
+    WatchSchedule schedule;
+    QCOMPARE(schedule.routineSecs(), 30 * 60);  // before any report
+    // An hourly station at :50, with one special report between.
+    for (const QDateTime &t : {utc(7, 50), utc(8, 50), utc(9, 12), utc(9, 50), utc(10, 50)})
+        schedule.reportSeen(t, t.addSecs(180));
+    QCOMPARE(schedule.routineSecs(), 60 * 60);
+    QCOMPARE(schedule.dueUtc(), utc(11, 50));
+    schedule.unchanged(utc(10, 55));
+    QCOMPARE(schedule.nextAskUtc(), utc(11, 5));
+}
+
+void TestStationWatch::dueTimeThenEveryMinuteThenSlower()
+{
+    auto server = TestSupport::startStandIn(m_dir->path());
+    NancyRequests requests(server.get());
+    auto watch = startWatch(server->port());
+    QSignalSpy found(watch.get(), &StationWatch::reportFound);
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), utc(11, 14));  // 10 minutes between asks until due
+    runAt(*watch, utc(11, 13));
+    QCOMPARE(requests.size(), 0);  // nothing is due yet
+
+    // The first ask has no Last-Modified to compare with: the same report
+    // comes back, and adds nothing.
+    runAt(*watch, utc(11, 14));
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests.last().contains("\r\nUser-Agent: Cirrolink/" CIRROLINK_VERSION));
+    QVERIFY(!requests.last().contains("If-Modified-Since"));
+    QCOMPARE(found.size(), 0);
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), utc(11, 24));
+    runAt(*watch, utc(11, 24));
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), utc(11, 31));
+    // Then conditional: 304, every minute from 11:31 to 11:42, then every 10.
+    QList<QDateTime> asks;
+    for (QDateTime t = utc(11, 31); t <= utc(12, 10); t = t.addSecs(60)) {
+        const qsizetype before = requests.size();
+        runAt(*watch, t);
+        if (requests.size() > before)
+            asks.append(t);
+    }
+    QList<QDateTime> expected;
+    for (int minute = 31; minute <= 42; ++minute)
+        expected.append(utc(11, minute));
+    expected << utc(11, 52) << utc(12, 2);
+    QCOMPARE(asks, expected);
+    QVERIFY(requests.last().contains("\r\nIf-Modified-Since: "));
+    QCOMPARE(found.size(), 0);
+}
+
+void TestStationWatch::newReportIsFoundOnce()
+{
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.clockUtc = [this] { return m_now; };
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    NancyRequests requests(&server);
+    server.publish(u"LFSN.TXT"_s, nancy("1130"), utc(11, 33, 30));
+    auto watch = startWatch(server.port());
+    QSignalSpy found(watch.get(), &StationWatch::reportFound);
+    runAt(*watch, utc(11, 24));  // the first ask learns the Last-Modified
+    runAt(*watch, utc(11, 31));
+    runAt(*watch, utc(11, 32));
+    runAt(*watch, utc(11, 33));
+    QCOMPARE(found.size(), 0);
+    runAt(*watch, utc(11, 34));
+    QCOMPARE(found.size(), 1);
+    const auto file = found.first().at(1).value<FetchedFile>();
+    QCOMPARE(file.observedUtc, utc(11, 30));
+    QCOMPARE(file.text, u"LFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"_s);
+    QVERIFY(!file.lastModified.isEmpty());
+    // The next is due at 12:00: quiet until a minute after, 10 minutes at most between asks.
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), utc(11, 44));
+    runAt(*watch, utc(11, 44));
+    QCOMPARE(found.size(), 1);
+    QVERIFY(requests.last().contains("If-Modified-Since: " + file.lastModified + "\r\n"));
+}
+
+void TestStationWatch::tooManyRequestsHonoursRetryAfter_data()
+{
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QDateTime>("next");
+    QTest::newRow("seconds") << QByteArray("600") << utc(11, 41);
+    QTest::newRow("HTTP date") << QByteArray("Sat, 12 Dec 2026 11:50:00 GMT") << utc(11, 50);
+    QTest::newRow("unreadable: the doubled wait") << QByteArray("later") << utc(11, 33);
+}
+
+void TestStationWatch::tooManyRequestsHonoursRetryAfter()
+{
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QDateTime, next);
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.fault = StandInServer::Fault::TooMany;
+    options.retryAfter = retryAfter;
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    NancyRequests requests(&server);
+    auto watch = startWatch(server.port());
+    QSignalSpy failed(watch.get(), &StationWatch::failed);
+    runAt(*watch, utc(11, 31));
+    const QList<QList<QVariant>> nancyFailed = nancyFailures(failed);
+    QCOMPARE(nancyFailed.size(), 1);
+    QCOMPARE(nancyFailed.first().at(2).value<FetchFailure>().reason(), u"réponse inattendue : statut 429"_s);
+    QCOMPARE(nancyFailed.first().at(3).toBool(), false);  // one failure is no sign yet
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), next);
+    runAt(*watch, next.addSecs(-1));
+    QCOMPARE(requests.size(), 1);
+    runAt(*watch, next);
+    QCOMPARE(requests.size(), 2);
+}
+
+void TestStationWatch::failuresDoubleTheWaitAndSign()
+{
+    // Nothing listens: each failure doubles the wait, from the minute of
+    // the close asks (2, 4, 8), then from the 10 minutes past 11:43 (20),
+    // up to 30; the third failure in a row gets the station's sign.
+    auto watch = startWatch(TestSupport::freeLoopbackPort());
+    QSignalSpy failed(watch.get(), &StationWatch::failed);
+    QList<qint64> waits;
+    QDateTime t = utc(11, 31);
+    for (int i = 0; i < 6; ++i) {
+        runAt(*watch, t);
+        QTRY_COMPARE(nancyFailures(failed).size(), i + 1);
+        const QDateTime next = watch->reportSchedule(0).nextAskUtc();
+        waits.append(t.secsTo(next) / 60);
+        t = next;
+    }
+    QCOMPARE(waits, (QList<qint64>{2, 4, 8, 20, 30, 30}));
+    const QList<QList<QVariant>> nancyFailed = nancyFailures(failed);
+    QCOMPARE(nancyFailed[1].at(3).toBool(), false);
+    QCOMPARE(nancyFailed[2].at(3).toBool(), true);
+    const auto third = nancyFailed[2].at(2).value<FetchFailure>();
+    QCOMPARE(failureNotice(u"LFSN"_s, u"Nancy"_s, third),
+             u"Nancy (LFSN) : connexion refusée — 2 nouveaux essais faits, nouvel essai en cours"_s);
+}
+
+void TestStationWatch::forecastEveryQuarterHour()
+{
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"LFSO.TAF.TXT"_s),
+                                        "2026/12/12 11:00\nTAF LFSO 121100Z 1212/1312 22008KT 9999 SCT040\n"));
+    auto server = TestSupport::startStandIn(m_dir->path());
+    auto watch = startWatch(server->port());
+    QSignalSpy found(watch.get(), &StationWatch::forecastFound);
+    QSignalSpy missing(watch.get(), &StationWatch::forecastMissing);
+    QCOMPARE(watch->nextForecastAskUtc(2), utc(11, 19));  // 15 minutes after the start
+    runAt(*watch, utc(11, 19));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().at(0).toInt(), 2);
+    QCOMPARE(missing.size(), 2);  // Nancy and Frescaty have none: no failure
+    QCOMPARE(watch->nextForecastAskUtc(2), utc(11, 34));
+    runAt(*watch, utc(11, 34));
+    QCOMPARE(found.size(), 1);  // unchanged: 304
+}
+
+QTEST_GUILESS_MAIN(TestStationWatch)
+#include "tst_stationwatch.moc"
