@@ -573,18 +573,26 @@ void BoardWindow::checkHistory()
 
 void BoardWindow::redrawCard(int station)
 {
-    const Card &c = m_cards[station];
+    Card &c = m_cards[station];
     const StationCard &model = m_board->card(station);
     const QDateTime now = m_board->nowUtc().toUTC();
     c.exportButton->setEnabled(m_store != nullptr && !m_export);
-    if (m_store) {
+    // The strip's hours are read from the history again only when the hour
+    // or the station's last report changed, not at each minute's redraw.
+    const QDateTime stripHour(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
+    const QDateTime latest = model.observation ? model.observation->fetchedUtc : QDateTime();
+    if (c.stripHour != stripHour || c.stripLatest != latest || c.stripFromStore != (m_store != nullptr)) {
         QList<std::pair<QDateTime, QString>> kept;
-        for (const StoredObservation &o : m_store->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
-            kept.append({o.observedUtc, o.report});
-        c.history->setHours(HistoryStrip::hours(kept, now), now);
-    } else {
-        c.history->setHours(HistoryStrip::hours({}, now), now);
+        if (m_store) {
+            for (const StoredObservation &o : m_store->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
+                kept.append({o.observedUtc, o.report});
+        }
+        c.stripHours = HistoryStrip::hours(kept, now);
+        c.stripHour = stripHour;
+        c.stripLatest = latest;
+        c.stripFromStore = m_store != nullptr;
     }
+    c.history->setHours(c.stripHours, now);
     const ObservationFacts &f = model.facts;
     const Freshness freshness = m_board->freshness(station);
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "historystrip.h"
 #include "observationexport.h"
 
 #include <functional>
@@ -92,6 +93,11 @@ private:
 
     struct Card
     {
+        // The strip's hours as last read from the history, and for what.
+        QList<HistoryStrip::Hour> stripHours;
+        QDateTime stripHour;
+        QDateTime stripLatest;
+        bool stripFromStore = false;
         QGroupBox *box = nullptr;
         QLabel *observed = nullptr;
         QLabel *age = nullptr;

@@ -587,6 +587,11 @@ void FormDizovUrevi01::showTrayState()
     if (!m_tray)
         return;
     const ColourState worst = m_board->worstState();
+    // The board changes every minute (its ages); the icon only with the worst state.
+    if (m_trayShown && worst == m_trayState)
+        return;
+    m_trayShown = true;
+    m_trayState = worst;
     const QString name = colourStateName(worst);
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);

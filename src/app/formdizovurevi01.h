@@ -15,6 +15,7 @@
 
 #include "addedstationsfetch.h"
 #include "fetchcycle.h"
+#include "observationfacts.h"
 #include "forecastfetch.h"
 #include "stationcatalogue.h"
 #include "stationresults.h"
@@ -188,6 +189,8 @@ private:
     QPointer<QDialog> m_stationsDialog;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;
+    bool m_trayShown = false;
+    ColourState m_trayState = ColourState::None;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;
     QTimer *m_storeRetry = nullptr;
