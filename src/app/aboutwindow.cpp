@@ -2,6 +2,9 @@
 
 #include "twips.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 AboutWindow::AboutWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -10,4 +13,9 @@ AboutWindow::AboutWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Cirrolink 1.03 - 11/2006"));
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     setFixedSize(twipsToPixels(4275, dpi), twipsToPixels(75, dpi));
+    // Escape closes it, as it does a dialog.
+    setFocusPolicy(Qt::StrongFocus);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setObjectName(QStringLiteral("closeShortcut"));
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }

@@ -62,6 +62,8 @@ QString forecastNotice(int station)
 }
 
 const QString WatchSetting = QStringLiteral("suiviRapproche");
+const QString NightSetting = QStringLiteral("tableau/modeNuit");
+const QString WallSetting = QStringLiteral("tableau/affichageMural");
 
 const QColor LightOff(128, 0, 0);
 const QColor LightOn(255, 0, 0);
@@ -166,6 +168,7 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
     m_clientHeight = twips(5160);
     setFixedWidth(twips(6285));
     applyHeight();
+    applyLook();
     load();
 }
 
@@ -305,7 +308,9 @@ void FormDizovUrevi01::wireFetchCycle()
     // panels, results, the bulletin of the selected station.
     connect(m_watch, &StationWatch::reportFound, this, [this](int station, const FetchedFile &file) {
         takeObservation(station, observationOf(file));
-        takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
+        // Stations added to the board have no panel, result or bulletin.
+        if (station < StationCount)
+            takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
     });
     connect(m_watch, &StationWatch::forecastFound, this, [this](int station, const FetchedFile &file) {
         takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
@@ -320,8 +325,8 @@ void FormDizovUrevi01::wireFetchCycle()
                     m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
                                            failure.kind == FetchFailure::Kind::NotFound);
                 // One failed ask is no news: a station that keeps failing
-                // gets the cycle's sign.
-                if (!keepsFailing)
+                // gets the cycle's sign; an added one has its card only.
+                if (!keepsFailing || station >= StationCount)
                     return;
                 const QString text = failureNotice(stationCode(station), stationName(station), failure);
                 if (file == StationFile::Report)
@@ -405,6 +410,24 @@ void FormDizovUrevi01::buildMenus()
         watchOn = watchOn || m_options.settings->value(WatchSetting, false).toBool();
     suivi->setChecked(watchOn);
     connect(suivi, &QAction::toggled, this, &FormDizovUrevi01::setWatch);
+    // Night mode and the wall display: for the board, remembered.
+    options->addSeparator();
+    nuit = options->addAction(u"Mode &nuit (rouge sur noir)"_s);
+    nuit->setObjectName(u"nuit"_s);
+    nuit->setCheckable(true);
+    nuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    nuit->setChecked(m_options.settings && m_options.settings->value(NightSetting, false).toBool());
+    connect(nuit, &QAction::toggled, this, [this](bool on) {
+        if (m_options.settings)
+            m_options.settings->setValue(NightSetting, on);
+        applyLook();
+    });
+    mural = options->addAction(u"Affichage &mural (plein écran)"_s);
+    mural->setObjectName(u"mural"_s);
+    mural->setCheckable(true);
+    mural->setShortcut(QKeySequence(Qt::Key_F11));
+    mural->setChecked(m_options.settings && m_options.settings->value(WallSetting, false).toBool());
+    connect(mural, &QAction::toggled, this, &FormDizovUrevi01::setWallDisplay);
     auto *addStation = options->addAction(u"&Ajouter une station…"_s);
     addStation->setObjectName(u"ajouterStation"_s);
     addStation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
@@ -622,7 +645,17 @@ void FormDizovUrevi01::wireAddedStations()
         return codes;
     };
     m_added->setStations(addedCodes());
-    connect(m_roster, &StationRoster::changed, this, [this, addedCodes] {
+    const auto allCodes = [this] {
+        QStringList codes;
+        for (const auto &entry : m_roster->entries())
+            codes.append(entry.code);
+        return codes;
+    };
+    // The watch follows every station of the board, asking one at a time.
+    m_watch->setStations(allCodes());
+    m_watch->setStartSpacing(m_options.addedStationSpacingMs);
+    connect(m_roster, &StationRoster::changed, this, [this, addedCodes, allCodes] {
+        m_watch->setStations(allCodes());
         QList<StationBoard::Station> stations;
         for (const auto &entry : m_roster->entries())
             stations.append({entry.code, entry.name});
@@ -643,9 +676,11 @@ void FormDizovUrevi01::wireAddedStations()
         if (station < 0)
             return;
         if (file.file == StationFile::Forecast) {
+            m_watch->forecastSeen(station, file);
             m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
             return;
         }
+        m_watch->reportSeen(station, file);
         const StationObservation o = observationOf(file);
         keepObservation(station, o);
         m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
@@ -677,6 +712,25 @@ void FormDizovUrevi01::showStationsDialog()
     m_stationsDialog->activateWindow();
 }
 
+void FormDizovUrevi01::applyLook()
+{
+    const BoardTheme theme = BoardLook::themeFor(QApplication::palette(), nuit->isChecked());
+    m_notice->setInk(BoardLook::sign(theme));
+    if (m_boardWindow)
+        m_boardWindow->setTheme(theme);
+}
+
+void FormDizovUrevi01::setWallDisplay(bool on)
+{
+    if (m_options.settings)
+        m_options.settings->setValue(WallSetting, on);
+    // The wall display is the board's: asking for it opens the board.
+    if (on)
+        showBoard();
+    else if (m_boardWindow)
+        m_boardWindow->setWallDisplay(false);
+}
+
 void FormDizovUrevi01::showBoard()
 {
     if (!m_boardWindow) {
@@ -685,7 +739,12 @@ void FormDizovUrevi01::showBoard()
         m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The board has no twip layout to fit: it reads in the desktop's own font.
         m_boardWindow->setFont(QApplication::font());
+        // Its keys work from the board as from here.
+        m_boardWindow->addActions({nuit, mural, tableau});
+        applyLook();
     }
+    if (mural->isChecked())
+        m_boardWindow->setWallDisplay(true);
     m_boardWindow->show();
     m_boardWindow->raise();
     m_boardWindow->activateWindow();
@@ -694,6 +753,9 @@ void FormDizovUrevi01::showBoard()
 bool FormDizovUrevi01::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    // The desktop turned light or dark: the board and the sign follow.
+    if (event->type() == QEvent::ApplicationPaletteChange && nuit)
+        applyLook();
     if (m_startupBulletinPending) {
         if (event->type() == QEvent::Paint) {
             QMetaObject::invokeMethod(this, &FormDizovUrevi01::afterFirstPaint, Qt::QueuedConnection);
@@ -805,6 +867,7 @@ void FormDizovUrevi01::showAbout()
     m_about->adjustSize();
     m_about->move(frameGeometry().center() - QPoint(m_about->width() / 2, m_about->height() / 2));
     m_about->show();
+    m_about->activateWindow();
 }
 
 void FormDizovUrevi01::closeEvent(QCloseEvent *event)

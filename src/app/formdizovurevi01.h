@@ -72,7 +72,8 @@ struct WindowOptions
     QSettings *settings = nullptr;
     // The list of the world's reporting stations that "Ajouter une station…" searches.
     QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
-    // Least time between two requests for the stations added to the board.
+    // Least time between two requests for the stations added to the board,
+    // and between two asks of the watch.
     int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
 };
 
@@ -130,6 +131,9 @@ private:
     void selectStation();
     void toggleHtmlPane();
     void showAbout();
+    // The board's and the sign's colours: the desktop's light or dark, or night.
+    void applyLook();
+    void setWallDisplay(bool on);
     void setOuterHeight(int outerTwips);
     void applyHeight();
     int twips(int value) const;
@@ -183,6 +187,8 @@ private:
     QAction *aide = nullptr;
     QAction *tableau = nullptr;
     QAction *suivi = nullptr;
+    QAction *nuit = nullptr;
+    QAction *mural = nullptr;
     StationBoard *m_board = nullptr;
     StationRoster *m_roster = nullptr;
     AddedStationsFetch *m_added = nullptr;

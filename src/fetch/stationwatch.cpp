@@ -14,34 +14,101 @@ StationWatch::StationWatch(FetchSettings settings, WatchIntervals intervals, QOb
     m_timer->setObjectName(QStringLiteral("watchTimer"));
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StationWatch::runDue);
-    for (int station = 0; station < Stations; ++station) {
-        for (StationFile file : {StationFile::Report, StationFile::Forecast}) {
-            Watched &w = file == StationFile::Report ? m_reports[station] : m_forecasts[station];
-            w.schedule = WatchSchedule(m_intervals);
-            w.fetch = new StationFetch(m_settings, this);
-            w.fetch->setObjectName(QStringLiteral("watchFetch"));
-            connect(w.fetch, &StationFetch::received, this,
-                    [this, station, file](const FetchedFile &f) { onReceived(station, file, f); });
-            connect(w.fetch, &StationFetch::notModified, this,
-                    [this, station, file] { onNotModified(station, file); });
-            connect(w.fetch, &StationFetch::failed, this,
-                    [this, station, file](const FetchFailure &f) { onFailed(station, file, f); });
-        }
-    }
+    m_spacing = new QTimer(this);
+    m_spacing->setObjectName(QStringLiteral("watchSpacing"));
+    m_spacing->setSingleShot(true);
+    m_spacing->setTimerType(Qt::PreciseTimer);
+    m_spacing->setInterval(0);
+    connect(m_spacing, &QTimer::timeout, this, &StationWatch::startAsks);
+    setStations({stationCode(0), stationCode(1), stationCode(2)});
 }
 
 StationWatch::~StationWatch() = default;
+
+StationWatch::Station StationWatch::makeStation(const QString &code)
+{
+    Station station;
+    station.code = code;
+    for (StationFile file : {StationFile::Report, StationFile::Forecast}) {
+        Watched &w = file == StationFile::Report ? station.report : station.forecast;
+        w.schedule = WatchSchedule(m_intervals);
+        w.fetch = new StationFetch(m_settings, this);
+        w.fetch->setObjectName(QStringLiteral("watchFetch"));
+        // The station's number is looked up when the answer comes: stations
+        // may have been added or moved meanwhile.
+        connect(w.fetch, &StationFetch::received, this, [this, code, file](const FetchedFile &f) {
+            if (const int station = indexOf(code); station >= 0)
+                onReceived(station, file, f);
+        });
+        connect(w.fetch, &StationFetch::notModified, this, [this, code, file] {
+            if (const int station = indexOf(code); station >= 0)
+                onNotModified(station, file);
+        });
+        connect(w.fetch, &StationFetch::failed, this, [this, code, file](const FetchFailure &f) {
+            if (const int station = indexOf(code); station >= 0)
+                onFailed(station, file, f);
+        });
+    }
+    return station;
+}
+
+void StationWatch::setStations(const QStringList &codes)
+{
+    QList<Station> stations;
+    for (const QString &code : codes) {
+        const int kept = indexOf(code);
+        if (kept >= 0) {
+            stations.append(m_stations.takeAt(kept));
+            continue;
+        }
+        stations.append(makeStation(code));
+        if (m_running)
+            begin(stations.last(), m_settings.clockUtc());
+    }
+    // What is left was taken away: its fetches go with it.
+    for (const Station &gone : std::as_const(m_stations)) {
+        for (StationFetch *fetch : {gone.report.fetch, gone.forecast.fetch}) {
+            fetch->stop();
+            fetch->deleteLater();
+        }
+    }
+    m_stations = std::move(stations);
+    m_waiting.removeIf([this](const Ask &a) { return indexOf(a.code) < 0; });
+    armTimer();
+}
+
+void StationWatch::setStartSpacing(int ms)
+{
+    m_spacing->setInterval(qMax(0, ms));
+}
+
+int StationWatch::indexOf(const QString &code) const
+{
+    for (int i = 0; i < m_stations.size(); ++i)
+        if (m_stations.at(i).code == code)
+            return i;
+    return -1;
+}
+
+StationWatch::Watched &StationWatch::watched(int station, StationFile file)
+{
+    return file == StationFile::Report ? m_stations[station].report : m_stations[station].forecast;
+}
+
+void StationWatch::begin(Station &station, const QDateTime &now)
+{
+    station.report.schedule.begin(now);
+    // The cycle fetches each forecast after its report at Start.
+    station.forecast.nextAsk = now.addSecs(m_intervals.forecastSecs);
+    station.forecast.failures = 0;
+}
 
 void StationWatch::start()
 {
     m_running = true;
     const QDateTime now = m_settings.clockUtc();
-    for (int station = 0; station < Stations; ++station) {
-        m_reports[station].schedule.begin(now);
-        // The cycle fetches each forecast after its report at Start.
-        m_forecasts[station].nextAsk = now.addSecs(m_intervals.forecastSecs);
-        m_forecasts[station].failures = 0;
-    }
+    for (Station &station : m_stations)
+        begin(station, now);
     armTimer();
 }
 
@@ -49,16 +116,20 @@ void StationWatch::stop()
 {
     m_running = false;
     m_timer->stop();
-    for (int station = 0; station < Stations; ++station) {
-        m_reports[station].fetch->stop();
-        m_forecasts[station].fetch->stop();
+    m_spacing->stop();
+    m_waiting.clear();
+    for (Station &station : m_stations) {
+        station.report.fetch->stop();
+        station.forecast.fetch->stop();
     }
 }
 
 bool StationWatch::isFetching() const
 {
-    for (int station = 0; station < Stations; ++station) {
-        if (m_reports[station].fetch->isActive() || m_forecasts[station].fetch->isActive())
+    if (!m_waiting.isEmpty())
+        return true;
+    for (const Station &station : m_stations) {
+        if (station.report.fetch->isActive() || station.forecast.fetch->isActive())
             return true;
     }
     return false;
@@ -66,9 +137,9 @@ bool StationWatch::isFetching() const
 
 void StationWatch::reportSeen(int station, const FetchedFile &file)
 {
-    if (station < 0 || station >= Stations)
+    if (station < 0 || station >= m_stations.size())
         return;
-    Watched &w = m_reports[station];
+    Watched &w = m_stations[station].report;
     if (!file.lastModified.isEmpty())
         w.lastModified = file.lastModified;
     w.lastText = file.text;
@@ -78,9 +149,9 @@ void StationWatch::reportSeen(int station, const FetchedFile &file)
 
 void StationWatch::forecastSeen(int station, const FetchedFile &file)
 {
-    if (station < 0 || station >= Stations)
+    if (station < 0 || station >= m_stations.size())
         return;
-    Watched &w = m_forecasts[station];
+    Watched &w = m_stations[station].forecast;
     if (!file.lastModified.isEmpty())
         w.lastModified = file.lastModified;
     w.lastText = file.text;
@@ -92,8 +163,8 @@ void StationWatch::forecastSeen(int station, const FetchedFile &file)
 QDateTime StationWatch::nextAskUtc() const
 {
     QDateTime next;
-    for (int station = 0; station < Stations; ++station) {
-        for (const QDateTime &t : {m_reports[station].schedule.nextAskUtc(), m_forecasts[station].nextAsk}) {
+    for (const Station &station : m_stations) {
+        for (const QDateTime &t : {station.report.schedule.nextAskUtc(), station.forecast.nextAsk}) {
             if (t.isValid() && (!next.isValid() || t < next))
                 next = t;
         }
@@ -106,21 +177,45 @@ void StationWatch::runDue()
     if (!m_running)
         return;
     const QDateTime now = m_settings.clockUtc();
-    for (int station = 0; station < Stations; ++station) {
-        if (!m_reports[station].fetch->isActive() && m_reports[station].schedule.nextAskUtc() <= now)
-            ask(station, StationFile::Report);
-        if (!m_forecasts[station].fetch->isActive() && m_forecasts[station].nextAsk <= now)
-            ask(station, StationFile::Forecast);
+    for (const Station &station : std::as_const(m_stations)) {
+        if (!station.report.fetch->isActive() && station.report.schedule.nextAskUtc() <= now)
+            ask(indexOf(station.code), StationFile::Report);
+        if (!station.forecast.fetch->isActive() && station.forecast.nextAsk <= now)
+            ask(indexOf(station.code), StationFile::Forecast);
     }
+    startAsks();
     armTimer();
 }
 
 void StationWatch::ask(int station, StationFile file)
 {
-    Watched &w = file == StationFile::Report ? m_reports[station] : m_forecasts[station];
+    const Ask a{m_stations[station].code, file};
+    if (!m_waiting.contains(a))
+        m_waiting.append(a);
+}
+
+void StationWatch::startAsks()
+{
+    // One ask now, the next once the spacing has passed; with no spacing, all.
+    while (m_running && !m_waiting.isEmpty() && !m_spacing->isActive()) {
+        const Ask a = m_waiting.takeFirst();
+        const int station = indexOf(a.code);
+        if (station < 0)
+            continue;
+        startAsk(station, a.file);
+        if (m_spacing->interval() > 0)
+            m_spacing->start();
+    }
+}
+
+void StationWatch::startAsk(int station, StationFile file)
+{
+    Watched &w = watched(station, file);
+    if (w.fetch->isActive())
+        return;
     StationFetch::Request request;
     request.file = file;
-    request.code = stationCode(station);
+    request.code = m_stations[station].code;
     // One try: the schedule, not the retry timer, decides when to ask again.
     request.maxRetries = 0;
     request.ifModifiedSince = w.lastModified;
@@ -131,7 +226,7 @@ void StationWatch::ask(int station, StationFile file)
 void StationWatch::onReceived(int station, StationFile file, const FetchedFile &fetched)
 {
     const QDateTime now = m_settings.clockUtc();
-    Watched &w = file == StationFile::Report ? m_reports[station] : m_forecasts[station];
+    Watched &w = watched(station, file);
     // A server that ignores If-Modified-Since sends the same file again: it
     // adds nothing, as a 304 does.
     const bool same = fetched.text == w.lastText;
@@ -159,10 +254,10 @@ void StationWatch::onNotModified(int station, StationFile file)
 {
     const QDateTime now = m_settings.clockUtc();
     if (file == StationFile::Report) {
-        m_reports[station].schedule.unchanged(now);
+        m_stations[station].report.schedule.unchanged(now);
     } else {
-        m_forecasts[station].failures = 0;
-        m_forecasts[station].nextAsk = now.addSecs(m_intervals.forecastSecs);
+        m_stations[station].forecast.failures = 0;
+        m_stations[station].forecast.nextAsk = now.addSecs(m_intervals.forecastSecs);
     }
     emit answered(station, file);
     armTimer();
@@ -173,10 +268,10 @@ void StationWatch::onFailed(int station, StationFile file, const FetchFailure &f
     const QDateTime now = m_settings.clockUtc();
     int inARow = 0;
     if (file == StationFile::Report) {
-        m_reports[station].schedule.failed(now, failure.retryAfterSecs);
-        inARow = m_reports[station].schedule.failuresInARow();
+        m_stations[station].report.schedule.failed(now, failure.retryAfterSecs);
+        inARow = m_stations[station].report.schedule.failuresInARow();
     } else {
-        Watched &w = m_forecasts[station];
+        Watched &w = m_stations[station].forecast;
         if (failure.kind == FetchFailure::Kind::NotFound) {
             // No forecast is no failure: asked again at the usual pace.
             w.failures = 0;

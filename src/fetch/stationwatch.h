@@ -7,7 +7,8 @@
 
 #include <QObject>
 
-#include <array>
+#include <QList>
+#include <QStringList>
 
 class QTimer;
 
@@ -24,10 +25,18 @@ class StationWatch : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int Stations = 3;
-
+    // Watches the main window's three stations until told of others.
     StationWatch(FetchSettings settings, WatchIntervals intervals, QObject *parent = nullptr);
     ~StationWatch() override;
+
+    // The stations watched, by code; a station's number is its place here.
+    // A station kept keeps its schedule; a new one is asked for at once
+    // while the watch runs.
+    void setStations(const QStringList &codes);
+    int stationCount() const { return int(m_stations.size()); }
+    // Least time between two asks starting, whatever is due: fifty stations
+    // due at the same minute are asked one after another. 0: all at once.
+    void setStartSpacing(int ms);
 
     void start();
     void stop();
@@ -43,8 +52,9 @@ public:
     void runDue();
     // The earliest next ask of any station and file.
     QDateTime nextAskUtc() const;
-    const WatchSchedule &reportSchedule(int station) const { return m_reports[station].schedule; }
-    QDateTime nextForecastAskUtc(int station) const { return m_forecasts[station].nextAsk; }
+    const WatchSchedule &reportSchedule(int station) const { return m_stations[station].report.schedule; }
+    QDateTime nextForecastAskUtc(int station) const { return m_stations[station].forecast.nextAsk; }
+    // An ask is under way, or waits for its turn.
     bool isFetching() const;
 
 signals:
@@ -68,8 +78,26 @@ private:
         QByteArray lastModified;
         QString lastText;   // the last report line or forecast seen
     };
+    struct Station
+    {
+        QString code;
+        Watched report;
+        Watched forecast;
+    };
+    struct Ask
+    {
+        QString code;
+        StationFile file;
+        friend bool operator==(const Ask &, const Ask &) = default;
+    };
 
+    Station makeStation(const QString &code);
+    void begin(Station &station, const QDateTime &now);
+    Watched &watched(int station, StationFile file);
+    int indexOf(const QString &code) const;
     void ask(int station, StationFile file);
+    void startAsks();
+    void startAsk(int station, StationFile file);
     void onReceived(int station, StationFile file, const FetchedFile &fetched);
     void onNotModified(int station, StationFile file);
     void onFailed(int station, StationFile file, const FetchFailure &failure);
@@ -77,8 +105,9 @@ private:
 
     FetchSettings m_settings;
     WatchIntervals m_intervals;
-    std::array<Watched, Stations> m_reports;
-    std::array<Watched, Stations> m_forecasts;
+    QList<Station> m_stations;
+    QList<Ask> m_waiting;  // due, waiting for the spacing
     QTimer *m_timer = nullptr;
+    QTimer *m_spacing = nullptr;
     bool m_running = false;
 };

@@ -50,19 +50,19 @@ QStringView chars(QStringView token, qsizetype from, qsizetype to)
 // temporary string: the decoder builds its texts in place.
 void appendNumber(QString &out, int value, int width = 1)
 {
-    if (value < 0)
-        out.append(u'-');
+    // Written from the right into a buffer, then appended at once.
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    char16_t digits[10];
-    int count = 0;
+    char16_t digits[24];
+    int at = 24;
     do {
-        digits[count++] = char16_t(u'0' + magnitude % 10);
+        digits[--at] = char16_t(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    for (int i = count; i < width; ++i)
-        out.append(u'0');
-    while (count > 0)
-        out.append(QChar(digits[--count]));
+    while (24 - at < width)
+        digits[--at] = u'0';
+    if (value < 0)
+        digits[--at] = u'-';
+    out.append(QStringView(digits + at, 24 - at));
 }
 
 QString dateText(QStringView day, int month, int year)
@@ -82,8 +82,24 @@ QString dateText(QDate date)
     int month = 0;
     int day = 0;
     date.getDate(&year, &month, &day);  // one conversion, not three
-    const char16_t digits[2] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
-    return dateText(QStringView(digits, 2), month, year);
+    if (year < 1000 || year > 9999) {
+        const char16_t digits[2] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+        return dateText(QStringView(digits, 2), month, year);
+    }
+    // "06/12/2026" written at once: one allocation.
+    const char16_t text[10] = {char16_t(u'0' + day / 10),   char16_t(u'0' + day % 10),    u'/',
+                               char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'/',
+                               char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QStringView(text, 10).toString();
+}
+
+// "11:30": hours and minutes 0..99, written at once.
+QString clockText(int hour, int minute)
+{
+    const char16_t text[5] = {char16_t(u'0' + hour / 10), char16_t(u'0' + hour % 10), u':',
+                              char16_t(u'0' + minute / 10), char16_t(u'0' + minute % 10)};
+    return QStringView(text, 5).toString();
 }
 
 // Inline comparisons: the decoder compares many short groups with short
@@ -212,6 +228,13 @@ bool isStandardWeatherGroup(QStringView t)
     return true;
 }
 
+// Two digits already checked as such: "06" is 6, without the locale's
+// number parser that a report's time would otherwise pass through five times.
+int twoDigits(QStringView t)
+{
+    return (t[0].unicode() - u'0') * 10 + (t[1].unicode() - u'0');
+}
+
 // A minimum visibility, optionally with its direction: "1000", "0800SW".
 bool isMinimumVisibility(QStringView t)
 {
@@ -277,20 +300,15 @@ private:
         const QStringView dayText = chars(t, 1, 2);
         QDate date;
         if (dayText.size() == 2 && isDigits(dayText))
-            date = LegalTime::lastOccurrence(dayText.toInt(), m_referenceDate);
+            date = LegalTime::lastOccurrence(twoDigits(dayText), m_referenceDate);
 
         const QStringView hourText = chars(t, 3, 4);
         const QStringView minuteText = chars(t, 5, 6);
-        if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && hourText.toInt() <= 23
-            && minuteText.size() == 2 && isDigits(minuteText) && minuteText.toInt() <= 59) {
+        if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && twoDigits(hourText) <= 23
+            && minuteText.size() == 2 && isDigits(minuteText) && twoDigits(minuteText) <= 59) {
             const LegalTime::Moment local =
-                LegalTime::parisFromUtc({date, hourText.toInt(), minuteText.toInt()});
-            QString time;
-            time.reserve(5);
-            appendNumber(time, local.hour, 2);
-            time.append(u':');
-            appendNumber(time, local.minute, 2);
-            report.ReportTime = std::move(time);
+                LegalTime::parisFromUtc({date, twoDigits(hourText), twoDigits(minuteText)});
+            report.ReportTime = clockText(local.hour, local.minute);
             report.ReportDate = dateText(local.date);
             return keep(Section::Wind);
         }
@@ -368,7 +386,7 @@ private:
             return keep(Section::Temperature);
         }
         // "9999NDV": an automatic station that cannot tell direction.
-        const QStringView number = t.endsWith(u"NDV") ? t.chopped(3) : t;
+        const QStringView number = t.size() >= 3 && same(t.last(3), u"NDV") ? t.chopped(3) : t;
         if (const auto metres = NumberReading::readNumber(number)) {
             report.VisibilityText = *metres >= 9999
                 ? AboveTenKm

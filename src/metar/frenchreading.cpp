@@ -676,6 +676,13 @@ QStringList words(const MetarGroup *first, const MetarGroup *last, QStringList *
     return list;
 }
 
+void appendWords(QString &out, QStringView separator, const MetarGroup *first, const MetarGroup *last,
+                 QStringList *unread)
+{
+    Parts parts(&out, separator, nullptr);
+    writeWords(parts, first, last, unread);
+}
+
 QString bodyText(const MetarGroups &groups)
 {
     QString text;

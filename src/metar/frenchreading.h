@@ -26,6 +26,10 @@ QString visibilityDistance(int metres);
 // rule reads are added to `unread` (as written) when it is given.
 QStringList words(const MetarGroup *first, const MetarGroup *last, QStringList *unread = nullptr);
 
+// The same words appended to `out`, `separator` between them.
+void appendWords(QString &out, QStringView separator, const MetarGroup *first, const MetarGroup *last,
+                 QStringList *unread = nullptr);
+
 // The body of a report in French, its parts joined by ", ": what the card
 // and cirrolink-decode's "Text" show.
 QString bodyText(const MetarGroups &groups);

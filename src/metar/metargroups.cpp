@@ -12,6 +12,27 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+inline qsizetype indexOfChar(QStringView t, char16_t c)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// The file's own inline test for digits: the tokenizer asks it for most groups.
+inline bool digitsOnly(QStringView t)
+{
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t) {
+        if (c.unicode() - u'0' > 9u)
+            return false;
+    }
+    return true;
+}
+
 bool isUpperOrDigit(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || isDigit(c);
@@ -138,7 +159,7 @@ bool isWind(QStringView t)
     if (!same(direction, u"VRB") && !allDigits(direction))
         return false;
     QStringView speed = t.sliced(3);
-    if (const qsizetype g = speed.indexOf(u'G'); g >= 0) {
+    if (const qsizetype g = indexOfChar(speed, u'G'); g >= 0) {
         const QStringView gust = speed.sliced(g + 1);
         speed = speed.first(g);
         if (gust.size() < 2 || gust.size() > 3 || !allDigits(gust))
@@ -215,14 +236,28 @@ GroupKind runwayKind(QStringView t)
     return isRunwayRange(t.sliced(slash + 1)) && slash > 1 ? GroupKind::RunwayRange : GroupKind::RunwayState;
 }
 
+// "08", "M05": a temperature of a report.
+inline bool isTemperature(QStringView t)
+{
+    if (!t.isEmpty() && t[0] == u'M')
+        t = t.sliced(1);
+    return t.size() == 2 && isDigit(t[0]) && isDigit(t[1]);
+}
+
 bool isTemperatures(QStringView t)
 {
-    const qsizetype slash = t.indexOf(u'/');
-    if (slash <= 0 || t.count(u'/') != 1)
+    qsizetype slash = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == u'/') {
+            if (slash >= 0)
+                return false;  // one slash only
+            slash = i;
+        }
+    }
+    if (slash <= 0)
         return false;
     const QStringView dew = t.sliced(slash + 1);
-    return GroupReading::signedTemperature(t.first(slash))
-        && (dew.isEmpty() || same(dew, u"//") || GroupReading::signedTemperature(dew));
+    return isTemperature(t.first(slash)) && (dew.isEmpty() || same(dew, u"//") || isTemperature(dew));
 }
 
 // "TX12/1214Z", "TNM02/1306Z".
@@ -252,15 +287,15 @@ GroupKind kindOf(QStringView t)
     // Each shape is tried only where its first or last character allows it:
     // most groups are typed after a test or two.
     if (isDigit(first)) {
-        if (n == 4 && allDigits(t))
+        if (n == 4 && digitsOnly(t))
             return GroupKind::Visibility;
-        if (n == 7 && last == u'Z' && allDigits(t.first(6)))
+        if (n == 7 && last == u'Z' && digitsOnly(t.first(6)))
             return GroupKind::Time;
-        if (n == 7 && t[3] == u'V' && allDigits(t.first(3)) && allDigits(t.sliced(4)))
+        if (n == 7 && t[3] == u'V' && digitsOnly(t.first(3)) && digitsOnly(t.sliced(4)))
             return GroupKind::WindSector;
-        if (n == 9 && t[4] == u'/' && allDigits(t.first(4)) && allDigits(t.sliced(5)))
+        if (n == 9 && t[4] == u'/' && digitsOnly(t.first(4)) && digitsOnly(t.sliced(5)))
             return GroupKind::Validity;
-        if (n > 4 && allDigits(t.first(4))) {
+        if (n > 4 && digitsOnly(t.first(4))) {
             const QStringView rest = t.sliced(4);
             if (same(rest, u"NDV"))
                 return GroupKind::Visibility;
@@ -306,7 +341,7 @@ GroupKind kindOf(QStringView t)
             return GroupKind::Amended;
         if (same(t, u"AMB"))
             return GroupKind::Colour;
-        if (n == 5 && allDigits(t.sliced(1)))
+        if (n == 5 && digitsOnly(t.sliced(1)))
             return GroupKind::Pressure;
         if (isTimeWord(t, u"AT"))
             return GroupKind::At;
@@ -350,11 +385,11 @@ GroupKind kindOf(QStringView t)
             return GroupKind::Nil;
         break;
     case u'P':
-        if (n == 6 && begins(t, u"PROB") && allDigits(t.sliced(4)))
+        if (n == 6 && begins(t, u"PROB") && digitsOnly(t.sliced(4)))
             return GroupKind::Probability;
         break;
     case u'Q':
-        if (n == 5 && allDigits(t.sliced(1)))
+        if (n == 5 && digitsOnly(t.sliced(1)))
             return GroupKind::Pressure;
         break;
     case u'R':
@@ -538,7 +573,7 @@ Wind wind(QStringView t)
     const QStringView direction = t.first(3);
     QStringView speed = t.sliced(3);
     QStringView gust;
-    if (const qsizetype g = speed.indexOf(u'G'); g >= 0) {
+    if (const qsizetype g = indexOfChar(speed, u'G'); g >= 0) {
         gust = speed.sliced(g + 1);
         speed = speed.first(g);
     }

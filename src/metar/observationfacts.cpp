@@ -141,9 +141,13 @@ void readConditions(const MetarGroup *first, const MetarGroup *last, Observation
     }
 }
 
-QString timeText(QStringView hhmm)
+// "13 h 00 UTC" after a blank, appended.
+void appendTime(QString &out, QStringView hhmm)
 {
-    return u"%1 h %2 UTC"_s.arg(hhmm.first(2), hhmm.sliced(2, 2));
+    out += hhmm.first(2);
+    out += u" h ";
+    out += hhmm.sliced(2, 2);
+    out += u" UTC";
 }
 
 // One change of a report's trend: its kind, times and conditions, and the
@@ -151,21 +155,28 @@ QString timeText(QStringView hhmm)
 QString changeText(const QString &kind, const MetarGroup *first, const MetarGroup *last,
                    const ObservationFacts &main, QStringList &unread)
 {
-    QStringList times;
+    QString text = kind;
     QVarLengthArray<MetarGroup, 16> conditions;
     for (const MetarGroup *g = first; g < last; ++g) {
         // "FM1300", also a TAF's "FM130800": the hour and minutes are the last four digits.
         const QStringView hhmm = g->text.size() >= 6 ? g->text.last(4) : QStringView();
-        if (g->kind == GroupKind::From)
-            times.append(u"à partir de "_s + timeText(hhmm));
-        else if (g->kind == GroupKind::Until)
-            times.append(u"jusqu'à "_s + timeText(hhmm));
-        else if (g->kind == GroupKind::At)
-            times.append(u"à "_s + timeText(hhmm));
-        else if (g->kind == GroupKind::Validity)  // "INTER 1300/1500"
-            times.append(u"de %1 à %2"_s.arg(timeText(g->text.first(4)), timeText(g->text.sliced(5))));
-        else
+        if (g->kind == GroupKind::From) {
+            text += u" à partir de ";
+            appendTime(text, hhmm);
+        } else if (g->kind == GroupKind::Until) {
+            text += u" jusqu'à ";
+            appendTime(text, hhmm);
+        } else if (g->kind == GroupKind::At) {
+            text += u" à ";
+            appendTime(text, hhmm);
+        } else if (g->kind == GroupKind::Validity) {  // "INTER 1300/1500"
+            text += u" de ";
+            appendTime(text, g->text.first(4));
+            text += u" à ";
+            appendTime(text, g->text.sliced(5));
+        } else {
             conditions.append(*g);
+        }
     }
     const MetarGroup *cFirst = conditions.constData();
     const MetarGroup *cLast = cFirst + conditions.size();
@@ -173,18 +184,16 @@ QString changeText(const QString &kind, const MetarGroup *first, const MetarGrou
     ConditionReader reader{own};
     for (const MetarGroup *g = cFirst; g < cLast; ++g)
         reader.read(*g);
-    const QStringList parts = FrenchReading::words(cFirst, cLast, &unread);
+    QString words;
+    FrenchReading::appendWords(words, u", ", cFirst, cLast, &unread);
 
     const std::optional<int> visibility = own.visibilityMetres ? own.visibilityMetres : main.visibilityMetres;
     const std::optional<int> base = givesClouds(cFirst, cLast) ? own.cloudBaseFeet : main.cloudBaseFeet;
     // A military trend names its colour itself ("BECMG WHT").
     const QString state = own.reportedColour.isEmpty() ? colourStateName(colourStateOf(visibility, base)) : QString();
 
-    QString text = kind;
-    if (!times.isEmpty())
-        text += u' ' + times.join(u' ');
-    if (!parts.isEmpty())
-        text += u" : "_s + parts.join(u", "_s);
+    if (!words.isEmpty())
+        text += u" : "_s + words;
     if (!state.isEmpty())
         text += u" (état "_s + state + u')';
     return text;
@@ -242,7 +251,7 @@ QString trendText(const MetarGroups &groups, const ObservationFacts &main, QStri
         }
         case GroupKind::Probability:
             flush(i);
-            kind = u"probabilité %1 %"_s.arg(g.text.sliced(4));
+            kind = u"probabilité "_s + g.text.sliced(4).toString() + u" %"_s;
             from = i + 1;
             continue;
         case GroupKind::From:

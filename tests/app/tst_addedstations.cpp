@@ -3,6 +3,7 @@
 #include "observationstore.h"
 #include "stationboard.h"
 #include "stationroster.h"
+#include "stationwatch.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ class TestAddedStations : public QObject
 private slots:
     void init();
     void addedStationsGoToTheBoardAndTheHistoryOnly();
+    void theWatchFollowsAddedStations();
 
 private:
     struct Run
@@ -145,6 +147,45 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     QVERIFY(window->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
     QVERIFY(board->card(4).observation);
     QCOMPARE(board->card(4).facts.visibilityMetres, 3000);
+}
+
+void TestAddedStations::theWatchFollowsAddedStations()
+{
+    QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC);
+    StandInServer::Options serverOptions;
+    serverOptions.directory = m_stations->path();
+    serverOptions.clockUtc = [&now] { return now; };
+    StandInServer server(serverOptions);
+    QVERIFY(server.listen());
+    // Metz's 13:30 report reaches the server at 13:33: fog.
+    server.publish(u"LFJL.TXT"_s, "2026/12/12 13:30\nLFJL 121330Z 00000KT 0400 FG VV002 04/04 Q1012\n",
+                   QDateTime(QDate(2026, 12, 12), QTime(13, 33), Qt::UTC));
+
+    QSettings settings(m_dir->filePath(u"watch.conf"_s), QSettings::IniFormat);
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), server.port());
+    options.settings = &settings;
+    options.watch = true;
+    options.fetch.clockUtc = [&now] { return now; };
+    options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
+    options.fetch.todayUtc = [&now] { return now.date(); };
+    FormDizovUrevi01 window(options);
+    window.show();
+    QVERIFY(window.stationRoster()->add(u"LFJL"_s, u"Metz"_s));
+    auto *watch = window.findChild<StationWatch *>();
+    QCOMPARE(watch->stationCount(), 4);
+    StationBoard *board = window.stationBoard();
+    QTest::mouseClick(window.findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
+    QTRY_VERIFY(board->card(3).forecast.has_value());
+    QCOMPARE(board->card(3).facts.visibilityMetres, 3000);  // the 13:00 report, from the hour's fetch
+    const QString text1 = window.findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText();
+
+    now = QDateTime(QDate(2026, 12, 12), QTime(13, 34), Qt::UTC);
+    watch->runDue();
+    QTRY_COMPARE(board->card(3).facts.visibilityMetres, 400);
+    QCOMPARE(board->card(3).facts.colourState, ColourState::Red);
+    QTRY_VERIFY(!watch->isFetching());
+    QCOMPARE(window.findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText(), text1);
+    QTest::mouseClick(window.findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);  // Stop
 }
 
 QTEST_MAIN(TestAddedStations)

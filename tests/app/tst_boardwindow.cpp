@@ -1,5 +1,6 @@
 #include "boardwindow.h"
 #include "forecastlineview.h"
+#include "noticebar.h"
 #include "observationstore.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,8 @@ private slots:
     void keys();
     void thousandsOfGroupsAreShownInPart();
     void nightTheme();
+    void nightAndWallAreRemembered();
+    void escapeClosesTheAboutWindow();
 };
 
 void TestBoardWindow::everyTextIsWhole_data()
@@ -351,6 +355,65 @@ void TestBoardWindow::nightTheme()
     QCOMPARE(state->styleSheet(), BoardLook::styleSheet(BoardLook::stateBadge(ColourState::Amb, BoardTheme::Night), true));
     window.setTheme(BoardTheme::Light);
     QCOMPARE(state->styleSheet(), BoardLook::styleSheet(BoardLook::stateBadge(ColourState::Amb, BoardTheme::Light), true));
+}
+
+void TestBoardWindow::nightAndWallAreRemembered()
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"cirrolink.ini"_s), QSettings::IniFormat);
+    WindowOptions options = TestSupport::windowOptions(dir.path(), TestSupport::freeLoopbackPort());
+    options.settings = &settings;
+    {
+        FormDizovUrevi01 window(options);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.findChild<QAction *>(u"nuit"_s)->isChecked());
+        QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+        auto *board = window.findChild<BoardWindow *>();
+        QVERIFY(board);
+        board->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), board);
+        QCOMPARE(board->theme(), BoardTheme::Light);
+        QTest::keyClick(board, Qt::Key_N, Qt::ControlModifier);  // from the board itself
+        QCOMPARE(board->theme(), BoardTheme::Night);
+        // The sign under the main window goes red on black too.
+        QCOMPARE(window.findChild<NoticeBar *>()->palette().color(QPalette::Window), QColor(Qt::black));
+        QTest::keyClick(board, Qt::Key_F11);
+        QVERIFY(board->wallDisplay());
+        QTRY_VERIFY(board->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(board, Qt::Key_Escape);
+        QVERIFY(!board->isVisible());
+    }
+    FormDizovUrevi01 again(options);
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(again.findChild<QAction *>(u"nuit"_s)->isChecked());
+    QVERIFY(again.findChild<QAction *>(u"mural"_s)->isChecked());
+    again.showBoard();
+    auto *board = again.findChild<BoardWindow *>();
+    QCOMPARE(board->theme(), BoardTheme::Night);
+    QVERIFY(board->wallDisplay());
+    again.findChild<QAction *>(u"mural"_s)->trigger();
+    QVERIFY(!board->wallDisplay());
+    QCOMPARE(settings.value(u"tableau/affichageMural"_s).toBool(), false);
+}
+
+void TestBoardWindow::escapeClosesTheAboutWindow()
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    FormDizovUrevi01 window(TestSupport::windowOptions(dir.path(), TestSupport::freeLoopbackPort()));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction *>(u"aide"_s)->trigger();
+    QWidget *about = nullptr;
+    QTRY_VERIFY((about = window.findChild<QWidget *>(u"about"_s)) && about->isVisible());
+    about->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), about);
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
 }
 
 QTEST_MAIN(TestBoardWindow)

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,6 +67,8 @@ private slots:
     void tooManyRequestsHonoursRetryAfter();
     void failuresDoubleTheWaitAndSign();
     void forecastEveryQuarterHour();
+    void manyStationsAreAskedOneAfterAnother();
+    void stationsAddedAndMovedKeepTheirSchedules();
 
 private:
     FetchSettings settings(quint16 port);
@@ -333,6 +336,57 @@ void TestStationWatch::forecastEveryQuarterHour()
     QCOMPARE(watch->nextForecastAskUtc(2), utc(11, 34));
     runAt(*watch, utc(11, 34));
     QCOMPARE(found.size(), 1);  // unchanged: 304
+}
+
+void TestStationWatch::manyStationsAreAskedOneAfterAnother()
+{
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"LFJL.TXT"_s),
+                                        "2026/12/12 11:00\nLFJL 121100Z 21012KT 9999 BKN012 07/05 Q1011\n"));
+    auto server = TestSupport::startStandIn(m_dir->path());
+    QStringList asked;
+    connect(server.get(), &StandInServer::requestReceived, this, [&asked](const QString &line) {
+        asked.append(line.section(u' ', 1, 1).section(u'/', -1));  // "GET …/LFSN.TXT HTTP/1.0"
+    });
+    StationWatch watch(settings(server->port()), WatchIntervals{});
+    watch.setStations({u"LFSN"_s, u"LFJL"_s, u"ELLX"_s});
+    watch.setStartSpacing(60 * 60 * 1000);
+    watch.start();
+    QSignalSpy found(&watch, &StationWatch::reportFound);
+    m_now = watch.nextAskUtc();
+    watch.runDue();
+    // Three stations due at once: one asked, the others wait their turn.
+    QTRY_COMPARE(asked.size(), 1);
+    QVERIFY(watch.isFetching());
+    auto *spacing = watch.findChild<QTimer *>(u"watchSpacing"_s);
+    QVERIFY(spacing && spacing->isActive());
+    for (int turn = 2; turn <= 3; ++turn) {
+        spacing->stop();  // the spacing has passed
+        QVERIFY(QMetaObject::invokeMethod(spacing, "timeout"));
+        QTRY_COMPARE(asked.size(), turn);
+        QCOMPARE(asked.size(), turn);
+    }
+    QCOMPARE(asked, (QStringList{u"LFSN.TXT"_s, u"LFJL.TXT"_s, u"ELLX.TXT"_s}));
+    QTRY_COMPARE(found.size(), 2);  // Luxembourg has no file here
+    QCOMPARE(found[1][0].toInt(), 1);
+    QCOMPARE(found[1][1].value<FetchedFile>().code, u"LFJL"_s);
+    spacing->stop();
+    QTRY_VERIFY(!watch.isFetching());
+}
+
+void TestStationWatch::stationsAddedAndMovedKeepTheirSchedules()
+{
+    auto watch = startWatch(TestSupport::freeLoopbackPort());  // Nancy's 11:00 report seen at 11:04
+    const QDateTime nancyNext = watch->reportSchedule(0).nextAskUtc();
+    QVERIFY(nancyNext > m_now);
+    m_now = utc(11, 6);
+    watch->setStations({u"LFJL"_s, u"LFSN"_s});
+    QCOMPARE(watch->stationCount(), 2);
+    QCOMPARE(watch->reportSchedule(1).nextAskUtc(), nancyNext);
+    WatchSchedule fresh;
+    fresh.begin(m_now);
+    QCOMPARE(watch->reportSchedule(0).nextAskUtc(), fresh.nextAskUtc());  // a new one as at a start
+    QCOMPARE(watch->nextForecastAskUtc(0), utc(11, 21));
+    watch->stop();
 }
 
 QTEST_GUILESS_MAIN(TestStationWatch)
