@@ -11,6 +11,8 @@
 #include "stationboard.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -262,6 +264,7 @@ BoardWindow::Card BoardWindow::makeCard(int station)
 {
     Card c;
     const StationCard &model = m_board->card(station);
+    c.code = model.code;
     c.box = new QGroupBox(u"%1 — %2"_s.arg(model.code, model.name));
     c.box->setObjectName(u"card%1"_s.arg(station));
     auto *grid = new QGridLayout(c.box);
@@ -308,7 +311,11 @@ BoardWindow::Card BoardWindow::makeCard(int station)
     c.exportButton->setObjectName(u"export"_s);
     c.exportButton->setToolTip(u"Exporter les observations gardées de la station affichée (Ctrl+E)"_s);
     c.exportButton->setEnabled(false);
-    connect(c.exportButton, &QPushButton::clicked, this, [this, station] { exportStation(station); });
+    // The station's place is looked up when clicked: cards move when stations are added.
+    connect(c.exportButton, &QPushButton::clicked, this, [this, code = c.code] {
+        if (const int station = m_board->indexOf(code); station >= 0)
+            exportStation(station);
+    });
 
     int row = 0;
     grid->addLayout(badges, row++, 0, 1, 2);
@@ -339,17 +346,29 @@ BoardWindow::Card BoardWindow::makeCard(int station)
 
 void BoardWindow::remakeCards()
 {
-    // A station added, moved or taken away: every card is made again in the
-    // board's order, before the alerts.
-    for (const Card &c : std::as_const(m_cards))
-        delete c.box;
+    // A station added, moved or taken away: the cards follow the board's
+    // order, before the alerts. A station kept keeps its card; only a new
+    // one is made, so that adding one to fifty costs one card.
+    QList<Card> old = std::move(m_cards);
     m_cards.clear();
+    for (const Card &c : std::as_const(old))
+        m_column->removeWidget(c.box);
     for (int station = 0; station < m_board->count(); ++station) {
-        m_cards.append(makeCard(station));
+        const QString code = m_board->card(station).code;
+        const auto kept = std::find_if(old.begin(), old.end(), [&code](const Card &c) { return c.code == code; });
+        if (kept != old.end()) {
+            m_cards.append(*kept);
+            old.erase(kept);
+            m_cards.last().box->setObjectName(u"card%1"_s.arg(station));
+        } else {
+            m_cards.append(makeCard(station));
+            m_cards.last().forecastLine->setTheme(m_theme);
+            m_cards.last().history->setTheme(m_theme);
+        }
         m_column->insertWidget(station, m_cards.last().box);
-        m_cards.last().forecastLine->setTheme(m_theme);
-        m_cards.last().history->setTheme(m_theme);
     }
+    for (const Card &c : std::as_const(old))
+        delete c.box;
     // The summary too: one line a station.
     m_summary.clear();
     m_summaryScroll->setWidget(makeSummary());

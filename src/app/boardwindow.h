@@ -93,6 +93,7 @@ private:
 
     struct Card
     {
+        QString code;  // the station the card shows, wherever it moves
         // The strip's hours as last read from the history, and for what.
         QList<HistoryStrip::Hour> stripHours;
         QDateTime stripHour;

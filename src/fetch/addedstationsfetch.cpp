@@ -55,11 +55,13 @@ void AddedStationsFetch::run()
                 m_queue.append(item);
         }
     }
+    m_running = true;
     next();
 }
 
 void AddedStationsFetch::stop()
 {
+    m_running = false;
     m_queue.clear();
     m_current.reset();
     m_fetch->stop();
@@ -70,8 +72,14 @@ void AddedStationsFetch::next()
 {
     // The next request waits for the one before to be done and for the
     // spacing since it started.
-    if (m_current || m_queue.isEmpty() || m_spacing->isActive())
+    if (m_current || m_spacing->isActive())
         return;
+    if (m_queue.isEmpty()) {
+        if (m_running)
+            emit runEnded();
+        m_running = false;
+        return;
+    }
     m_current = m_queue.takeFirst();
     // Not from inside the previous fetch's own signal.
     QMetaObject::invokeMethod(this, &AddedStationsFetch::startItem, Qt::QueuedConnection);

@@ -45,6 +45,8 @@ signals:
     // No file this time; a 404 (`FetchFailure::Kind::NotFound`) says the
     // server has none for the station.
     void fetchFailed(const QString &code, StationFile file, const FetchFailure &failure);
+    // Every station asked for has been answered or given up on.
+    void runEnded();
 
 private:
     struct Item
@@ -62,4 +64,5 @@ private:
     std::optional<Item> m_current;
     StationFetch *m_fetch = nullptr;
     QTimer *m_spacing = nullptr;  // runs from each request's start
+    bool m_running = false;       // a run has not ended yet
 };

@@ -143,6 +143,16 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     QCOMPARE(board->card(3).code, u"ELLX"_s);
     QVERIFY(!boardWindow->findChild<QGroupBox *>(u"card4"_s));
     QVERIFY(boardWindow->findChild<QGroupBox *>(u"card3"_s)->title().startsWith(u"ELLX"_s));
+    // The moved card's export is Luxembourg's, not what stood there before.
+    QString suggested;
+    boardWindow->chooseFile = [&suggested](const QString &name) {
+        suggested = name;
+        return QString();  // cancelled
+    };
+    auto *exportButton = boardWindow->findChild<QGroupBox *>(u"card3"_s)->findChild<QPushButton *>(u"export"_s);
+    QVERIFY(exportButton);
+    exportButton->click();
+    QVERIFY2(suggested.startsWith(u"ELLX"_s), qPrintable(suggested));
     // Added back, Metz's last report comes from the history at once.
     QVERIFY(window->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
     QVERIFY(board->card(4).observation);

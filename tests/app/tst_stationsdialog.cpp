@@ -73,6 +73,15 @@ void TestStationsDialog::findAddOrderRemoveWithTheKeyboard()
     QTest::keyClick(board, Qt::Key_Up, Qt::ControlModifier);
     QTest::keyClick(board, Qt::Key_Up, Qt::ControlModifier);  // never above the fixed stations
     QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s, u"LFSG"_s}));
+    // A drop moves the list's row first; the board follows. A drop among
+    // the fixed stations is undone.
+    QVERIFY(board->model()->moveRow(QModelIndex(), 4, QModelIndex(), 3));
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFSG"_s, u"LFJL"_s}));
+    QCOMPARE(roster.entries().at(3).code, u"LFSG"_s);
+    QVERIFY(board->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFSG"_s, u"LFJL"_s}));
+    QVERIFY(board->model()->moveRow(QModelIndex(), 3, QModelIndex(), 5));
+    QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s, u"LFSG"_s}));
     board->setCurrentRow(4);
     QTest::keyClick(board, Qt::Key_Delete);
     board->setCurrentRow(0);

@@ -78,10 +78,12 @@ void TestAddedStationsFetch::eachStationsReportThenForecast()
             [&](const QString &code, StationFile file, const FetchFailure &failure) {
                 outcomes.append(fileLabel(code, file) + u" "_s + failure.reason());
             });
+    QSignalSpy ended(&fetch, &AddedStationsFetch::runEnded);
     fetch.setStations({u"LFJL"_s, u"LFST"_s, u"ELLX"_s});
     fetch.run();
     fetch.run();  // asked again while running: nothing twice
     QTRY_VERIFY(!fetch.isRunning());
+    QTRY_COMPARE(ended.size(), 1);
     QCOMPARE(outcomes, (QStringList{u"LFJL report ok"_s, u"LFJL forecast ok"_s, u"LFST report ok"_s,
                                     u"LFST forecast fichier introuvable (404)"_s,
                                     u"ELLX report fichier introuvable (404)"_s,

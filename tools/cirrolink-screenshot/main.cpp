@@ -6,6 +6,7 @@
 
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
+#include "stationroster.h"
 #include "standinserver.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +32,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir stations;
-    for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT"}) {
+    // Three airfields added to the board besides the window's own.
+    for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT", "LFJL.TXT", "LFJL.TAF.TXT",
+                             "LFST.TXT", "ELLX.TXT"}) {
         QFile::copy(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name),
                     QDir(stations.path()).filePath(QLatin1String(name)));
     }
@@ -43,7 +47,17 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir bulletinDir;
+    QSettings settings(bulletinDir.filePath(QStringLiteral("cirrolink.conf")), QSettings::IniFormat);
+    {
+        StationRoster roster({{QStringLiteral("LFSN"), QString()}, {QStringLiteral("LFSF"), QString()},
+                              {QStringLiteral("LFSO"), QString()}},
+                             &settings);
+        roster.add(QStringLiteral("LFJL"), QStringLiteral("Metz-Nancy-Lorraine"));
+        roster.add(QStringLiteral("LFST"), QStringLiteral("Strasbourg"));
+        roster.add(QStringLiteral("ELLX"), QStringLiteral("Luxembourg"));
+    }
     WindowOptions options;
+    options.settings = &settings;
     options.bulletinDirectory = bulletinDir.path();
     options.storeFolder = bulletinDir.filePath(QStringLiteral("history"));
     options.confirmExit = [](QWidget *) { return true; };
@@ -54,8 +68,9 @@ int main(int argc, char *argv[])
     window.findChild<QAction *>(QStringLiteral("fenetre_html"))->trigger();
 
     int code = 0;
-    QObject::connect(window.findChild<QObject *>(QStringLiteral("FetchCycle")), SIGNAL(cycleEnded()), &app,
-                     SLOT(quit()));
+    // Done when the added stations, asked after the three, are.
+    QObject::connect(window.findChild<AddedStationsFetch *>(), &AddedStationsFetch::runEnded, &app,
+                     &QCoreApplication::quit);
     QTimer::singleShot(300, &window, [&window] { window.findChild<QPushButton *>(QStringLiteral("Command1"))->click(); });
     QTimer::singleShot(20000, &app, [&code] {
         std::fputs("cirrolink-screenshot: the cycle did not end\n", stderr);

@@ -1,0 +1,119 @@
+// The station board with fifty stations, each with 48 hours of history: what
+// a new report costs the window (the board redrawn and painted), and what a
+// station added costs (every card made again). Run on the offscreen platform
+// unless another is asked for.
+
+#include "boardwindow.h"
+#include "observationstore.h"
+#include "stationboard.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int Stations = 50;
+const QDateTime Now(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC);
+
+QString code(int i)
+{
+    return u"K%1"_s.arg(i, 3, 10, QChar(u'0'));
+}
+
+QString report(int station, const QDateTime &observed, int visibility)
+{
+    return u"%1 %2Z 24010KT %3 -RA BKN012 OVC030 08/03 Q1015"_s.arg(code(station))
+        .arg(observed.toString(u"ddHHmm"_s))
+        .arg(visibility, 4, 10, QChar(u'0'));
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        QList<StationBoard::Station> list;
+        for (int i = 0; i < Stations; ++i)
+            list.append({code(i), u"Station %1"_s.arg(i)});
+        board = std::make_unique<StationBoard>(list, [] { return Now; });
+        store = std::make_unique<ObservationStore>(dir.filePath(u"history"_s));
+        QString message, error;
+        store->open(&message);
+        for (int i = 0; i < Stations; ++i) {
+            for (int hour = 48; hour >= 1; --hour) {
+                const QDateTime observed = Now.addSecs(-3600LL * hour);
+                store->store({code(i), observed, observed.addSecs(300), report(i, observed, 9999 - hour * 100)}, &error);
+            }
+            board->recordForecast(i, u"TAF %1 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s.arg(code(i)),
+                                  Now, Now);
+        }
+        window = std::make_unique<BoardWindow>(board.get());
+        window->setHistory(store.get());
+        window->show();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<StationBoard> board;
+    std::unique_ptr<ObservationStore> store;
+    std::unique_ptr<BoardWindow> window;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// One station's new report: the board as the window shows it afterwards.
+void BM_NewReportOnABoardOfFifty(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int n = 0;
+    for (auto _ : state) {
+        const int station = n % Stations;
+        const int visibility = (n % 2) ? 800 : 9999;
+        f.board->recordObservation(station, BoardObservation{report(station, Now.addSecs(-300), visibility),
+                                                             Now.addSecs(-300), Now});
+        f.window->repaint();
+        QApplication::processEvents();
+        ++n;
+    }
+}
+BENCHMARK(BM_NewReportOnABoardOfFifty)->Unit(benchmark::kMillisecond);
+
+// A fifty-first station added, then taken away again.
+void BM_StationAddedToABoardOfFifty(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QList<StationBoard::Station> list;
+    for (int i = 0; i < Stations; ++i)
+        list.append({code(i), u"Station %1"_s.arg(i)});
+    QList<StationBoard::Station> more = list;
+    more.append({u"LFJL"_s, u"Metz"_s});
+    for (auto _ : state) {
+        f.board->setStations(more);
+        QApplication::processEvents();
+        state.PauseTiming();
+        f.board->setStations(list);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StationAddedToABoardOfFifty)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
