@@ -5,6 +5,7 @@
 #include "boardsummary.h"
 #include "bulletinfile.h"
 #include "desktoplook.h"
+#include "desktopnotifier.h"
 #include "bulletinpage.h"
 #include "fetchfailure.h"
 #include "forecastfetch.h"
@@ -334,10 +335,8 @@ void FormDizovUrevi01::wireFetchCycle()
                 else
                     m_notice->setNotice(forecastNotice(station), u"Prévision — "_s + text, failure.detail);
             });
-    connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
-        if (m_tray)
-            m_tray->showMessage(AppName, alert.text, QSystemTrayIcon::Warning);
-    });
+    // One notification a station and report, whatever it changed.
+    connect(m_board, &StationBoard::alertsGathered, this, &FormDizovUrevi01::notifyAlerts);
     connect(m_board, &StationBoard::changed, this, &FormDizovUrevi01::showTrayState);
     connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
         // The board tells every failed try, retried or not.
@@ -610,29 +609,31 @@ void FormDizovUrevi01::showTrayState()
     if (!m_tray)
         return;
     const ColourState worst = m_board->worstState();
-    // The board changes every minute (its ages); the icon only with the worst state.
-    if (m_trayShown && worst == m_trayState)
-        return;
-    m_trayShown = true;
-    m_trayState = worst;
     const QString name = colourStateName(worst);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
-        if (worst != ColourState::None) {
-            painter.setPen(QPen(Qt::black, 1.5));
-            painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
-            painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
+    // The board changes every minute (its ages); the icon only with the worst state.
+    if (!m_trayShown || worst != m_trayState) {
+        m_trayShown = true;
+        m_trayState = worst;
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
+            if (worst != ColourState::None) {
+                painter.setPen(QPen(Qt::black, 1.5));
+                painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
+                painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
+            }
         }
+        m_tray->setIcon(QIcon(pixmap));
     }
-    m_tray->setIcon(QIcon(pixmap));
     // The same lines as the top of the board, the worst first.
     QStringList lines{name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name)};
     lines += BoardSummary::lines(BoardSummary::rows(*m_board));
-    m_tray->setToolTip(PlainText::forToolTip(lines));
+    const QString tip = PlainText::forToolTip(lines);
+    if (m_tray->toolTip() != tip)
+        m_tray->setToolTip(tip);
 }
 
 void FormDizovUrevi01::wireAddedStations()
@@ -710,6 +711,38 @@ void FormDizovUrevi01::showStationsDialog()
     m_stationsDialog->show();
     m_stationsDialog->raise();
     m_stationsDialog->activateWindow();
+}
+
+void FormDizovUrevi01::notifyAlerts(int station, const QList<BoardAlert> &alerts)
+{
+    if (alerts.isEmpty() || station < 0 || station >= m_board->count())
+        return;
+    const StationCard &card = m_board->card(station);
+    const QString title = u"%1 (%2)"_s.arg(card.name.isEmpty() ? card.code : card.name, card.code);
+    // The title names the station: each line says only what changed.
+    const QString prefix = (card.name.isEmpty() ? card.code : card.name) + u" : "_s;
+    QStringList lines;
+    bool critical = false;
+    for (const BoardAlert &a : alerts) {
+        lines.append(a.text.startsWith(prefix) ? a.text.mid(prefix.size()) : a.text);
+        critical = critical || a.critical;
+    }
+    // A station in AMB, RED or LIFR is urgent, whatever this report changed.
+    critical = critical || card.facts.colourState == ColourState::Amb || card.facts.colourState == ColourState::Red
+        || card.facts.flightCategory == FlightCategory::Lifr;
+    if (!m_notifier) {
+        // Made at the first alert: the bus is not reached at start-up.
+        m_notifier = new DesktopNotifier(m_options.notificationBus.value_or(QDBusConnection::sessionBus()), this);
+        connect(m_notifier, &DesktopNotifier::unavailable, this,
+                [this](const QString &t, const QString &body, DesktopNotifier::Urgency urgency) {
+                    if (m_tray)
+                        m_tray->showMessage(t, body,
+                                            urgency == DesktopNotifier::Urgency::Critical ? QSystemTrayIcon::Critical
+                                                                                          : QSystemTrayIcon::Warning);
+                });
+    }
+    m_notifier->notify(card.code, title, lines.join(u'\n'),
+                       critical ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal);
 }
 
 void FormDizovUrevi01::applyLook()

@@ -22,15 +22,19 @@
 #include "stationselection.h"
 #include "watchschedule.h"
 
+#include <QDBusConnection>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AboutWindow;
 class BoardWindow;
+class DesktopNotifier;
+struct BoardAlert;
 class NoticeBar;
 class ObservationStore;
 class QAction;
@@ -72,6 +76,8 @@ struct WindowOptions
     QSettings *settings = nullptr;
     // The list of the world's reporting stations that "Ajouter une station…" searches.
     QString stationCatalogue = QString::fromLatin1(DefaultCatalogueFile);
+    // The bus of the desktop's notification service; unset: the session bus.
+    std::optional<QDBusConnection> notificationBus;
     // Least time between two requests for the stations added to the board,
     // and between two asks of the watch.
     int addedStationSpacingMs = AddedStationsFetch::DefaultSpacingMs;
@@ -133,6 +139,8 @@ private:
     void showAbout();
     // The board's and the sign's colours: the desktop's light or dark, or night.
     void applyLook();
+    // One notification for the alerts a station's report (or forecast) raised.
+    void notifyAlerts(int station, const QList<BoardAlert> &alerts);
     void setWallDisplay(bool on);
     void setOuterHeight(int outerTwips);
     void applyHeight();
@@ -197,6 +205,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     bool m_trayShown = false;
     ColourState m_trayState = ColourState::None;
+    DesktopNotifier *m_notifier = nullptr;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;
     QTimer *m_storeRetry = nullptr;

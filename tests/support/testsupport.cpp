@@ -133,6 +133,8 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
     options.fetch.clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(14, 5, 33)); };
     options.fetch.todayUtc = [] { return QDate(2026, 12, 12); };
     options.fetch.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC); };
+    // A bus never connected: no test sends its alerts to the desktop it runs on.
+    options.notificationBus = QDBusConnection(QStringLiteral("cirrolink-tests-no-bus"));
     // The spacing between requests is shown by the fetch's own tests.
     options.addedStationSpacingMs = 0;
     return options;
