@@ -239,7 +239,6 @@ QWidget *BoardWindow::makeSummary()
         line.button = new QPushButton(summary);
         line.button->setObjectName(u"station%1"_s.arg(row));
         line.button->setFlat(true);
-        line.button->setStyleSheet(u"QPushButton { text-align: left; padding: 1px 4px; }"_s);
         line.button->installEventFilter(this);
         connect(line.button, &QPushButton::clicked, this, [this, row] { showStation(m_summary[row].station); });
         line.state = plainLabel(summary, "summaryState");
@@ -402,6 +401,10 @@ void BoardWindow::redrawSummary()
         SummaryLine &line = m_summary[i];
         line.station = r.station;
         line.button->setText(u"%1  %2"_s.arg(r.code, r.name));
+        // A style sheet of its own keeps a button from the board's palette:
+        // its ink is given with it, or it would stay black at night.
+        setSheet(line.button, u"QPushButton { text-align: left; padding: 1px 4px; color: %1; }"_s.arg(
+                                  BoardLook::plain(m_theme).text.name()));
         setTip(line.button, u"Voir la carte de %1 (Entrée ; Alt+%2)"_s.arg(r.name).arg(i + 1));
         paintBadge(line.state, colourStateName(r.state), BoardLook::stateBadge(r.state, m_theme));
         paintBadge(line.category, flightCategoryName(r.category), BoardLook::categoryBadge(r.category, m_theme));

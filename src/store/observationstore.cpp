@@ -703,7 +703,7 @@ void appendCsvField(QByteArray &out, QStringView field)
     bool ascii = true;
     for (const QChar c : field) {
         const char16_t u = c.unicode();
-        quote = quote || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+        quote = quote || u == u';' || u == u'"' || u == u'\n' || u == u'\r';
         ascii = ascii && u < 0x80;
     }
     if (!quote) {
@@ -742,8 +742,10 @@ void appendNumber(QByteArray &out, const std::optional<int> &value)
 
 QByteArray observationsCsvHeader()
 {
-    return "station,observed_utc,fetched_utc,report,VisibilityMetres,CloudBaseFeet,CeilingFeet,"
-           "ColourState,FlightCategory,Trend\r\n";
+    // ';' between fields, as French spreadsheets expect: they open the file
+    // as it is, where a comma would be read as a decimal point.
+    return "station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
+           "ColourState;FlightCategory;Trend\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
@@ -751,23 +753,23 @@ void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView o
 {
     const ObservationFacts f = observationFacts(report);
     appendCsvField(out, station);
-    out += ',';
+    out += ';';
     appendCsvField(out, observedUtc);
-    out += ',';
+    out += ';';
     appendCsvField(out, fetchedUtc);
-    out += ',';
+    out += ';';
     appendCsvField(out, report);
-    out += ',';
+    out += ';';
     appendNumber(out, f.visibilityMetres);
-    out += ',';
+    out += ';';
     appendNumber(out, f.cloudBaseFeet);
-    out += ',';
+    out += ';';
     appendNumber(out, f.ceilingFeet);
-    out += ',';
+    out += ';';
     appendCsvField(out, colourStateName(f.colourState));
-    out += ',';
+    out += ';';
     appendCsvField(out, flightCategoryName(f.flightCategory));
-    out += ',';
+    out += ';';
     appendCsvField(out, f.trend);
     out += "\r\n";
 }

@@ -86,6 +86,7 @@ class TestWindowFetch : public QObject
 private slots:
     void init();
     void startFetchesShowsAndStops();
+    void captionLeavesConnectingWhenTheTriesEnd();
     void captionOtherThanStartStops_data();
     void captionOtherThanStartStops();
     void lightBlinks();
@@ -340,9 +341,9 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     QCOMPARE(QDir(m_dir->path()).entryList({u"ochey.csv*"_s}), QStringList{u"ochey.csv"_s});
     const QList<QByteArray> lines = readWholeFile(out).split('\n');
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
-    QCOMPARE(lines[1], QByteArray("LFSO,2026-12-12T11:00Z,2026-12-12T13:05Z,"
-                                  "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021,"
-                                  "1400,400,400,AMB,LIFR,\r"));
+    QCOMPARE(lines[1], QByteArray("LFSO;2026-12-12T11:00Z;2026-12-12T13:05Z;"
+                                  "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021;"
+                                  "1400;400;400;AMB;LIFR;\r"));
 }
 
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
@@ -850,6 +851,23 @@ void TestWindowFetch::startUpLoadsNoImagePlugin()
     // Qt Network is linked as any other library; no module of the program's own is loaded.
     QVERIFY(started.contains("libQt6Network"));
     QVERIFY2(!started.contains("cirrolink-network"), "a network module was loaded");
+}
+
+void TestWindowFetch::captionLeavesConnectingWhenTheTriesEnd()
+{
+    // A 404 at the last station ends the cycle: nothing is being connected
+    // any more, so the caption no longer says so. A failure tried again
+    // still is.
+    auto window = makeWindow(TestSupport::freeLoopbackPort());
+    auto *cycle = window->findChild<FetchCycle *>(u"FetchCycle"_s);
+    QVERIFY(cycle);
+    const QDateTime when = QDateTime(QDate(2026, 12, 12), QTime(14, 5, 33));
+    emit cycle->callStarted(when, 2);
+    QCOMPARE(window->windowTitle(), u"LFSO  Connexion en cours..."_s);
+    emit cycle->fetchFailed(2, FetchFailure{FetchFailure::Kind::Timeout, {}, {}, 1, true});
+    QCOMPARE(window->windowTitle(), u"LFSO  Connexion en cours..."_s);
+    emit cycle->fetchFailed(2, FetchFailure{FetchFailure::Kind::NotFound, {}, {}, 0, false});
+    QCOMPARE(window->windowTitle(), u" Cirrolink"_s);
 }
 
 QTEST_MAIN(TestWindowFetch)

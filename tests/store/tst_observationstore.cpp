@@ -317,11 +317,14 @@ void TestObservationStore::csvHeaderAndRow()
     const QList<StoredObservation> rows = {
         nancyAt(Eleven, u"LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 TEMPO 4000 -RA"_s)};
     QCOMPARE(observationsCsv(rows),
-             QByteArray("station,observed_utc,fetched_utc,report,VisibilityMetres,CloudBaseFeet,CeilingFeet,"
-                        "ColourState,FlightCategory,Trend\r\n"
-                        "LFSN,2026-12-12T11:00Z,2026-12-12T11:07Z,LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
-                        "TEMPO 4000 -RA,10000,3500,3500,BLU,VFR,"
-                        "\"temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\"\r\n"));
+             QByteArray("station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
+                        "ColourState;FlightCategory;Trend\r\n"
+                        "LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
+                        "TEMPO 4000 -RA;10000;3500;3500;BLU;VFR;"
+                        "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\r\n"));
+    // A field holding the separator is quoted.
+    QCOMPARE(observationsCsv({nancyAt(Eleven, u"LFSN 121100Z; \"X\""_s)}).split('\n').value(1),
+             QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;\r"));
 }
 
 void TestObservationStore::faultKeepsWhatItCan_data()

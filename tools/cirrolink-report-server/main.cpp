@@ -1,5 +1,6 @@
 // cirrolink-report-server: a local stand-in for the station-report server.
 
+#include "sampledating.h"
 #include "standinserver.h"
 
 #include <QCommandLineParser>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -60,8 +62,12 @@ int main(int argc, char *argv[])
                        "at WHEN: +SECONDS from the start, or a UTC time 2026-12-12T11:33:00Z. May be repeated. "
                        "The folder's files are then written: give a copy."),
         QStringLiteral("FILE@WHEN"));
+    const QCommandLineOption datedOption(
+        QStringLiteral("dated-now"),
+        QStringLiteral("Serve copies of the folder's files moved in time so that their date line is now "
+                       "(the reports' and forecasts' times with it): fresh data for a demo."));
     parser.addOptions({portOption, dirOption, faultOption, pauseOption, redirectOption, certOption, keyOption,
-                       retryAfterOption, publishOption});
+                       retryAfterOption, publishOption, datedOption});
     parser.process(app);
 
     bool portOk = false;
@@ -92,6 +98,20 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    QTemporaryDir dated;
+    if (parser.isSet(datedOption)) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QFileInfo &info : QDir(options.directory).entryInfoList(QDir::Files)) {
+            QFile in(info.filePath());
+            QFile out(QDir(dated.path()).filePath(info.fileName()));
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
+                || out.write(datedToNow(in.readAll(), now)) < 0) {
+                std::fprintf(stderr, "cirrolink-report-server: cannot date %s\n", qPrintable(info.filePath()));
+                return 1;
+            }
+        }
+        options.directory = dated.path();
+    }
     StandInServer server(options);
     const QDateTime started = QDateTime::currentDateTimeUtc();
     for (const QString &publication : parser.values(publishOption)) {

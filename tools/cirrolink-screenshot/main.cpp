@@ -4,9 +4,11 @@
 // With a second file, the station board opened after the cycle is saved too.
 //   cirrolink-screenshot OUTPUT.png [BOARD.png]
 
+#include "boardlook.h"
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
 #include "stationroster.h"
+#include "sampledating.h"
 #include "standinserver.h"
 
 #include <QAction>
@@ -27,16 +29,25 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     DesktopLook::apply(app);
+    // A last "--dark" draws on a dark desktop palette; "--night" in night mode.
+    QString look;
+    if (argc > 2 && (qstrcmp(argv[argc - 1], "--dark") == 0 || qstrcmp(argv[argc - 1], "--night") == 0))
+        look = QString::fromLatin1(argv[--argc] + 2);
+    if (look == u"dark")
+        QApplication::setPalette(BoardLook::palette(BoardTheme::Dark));
     if (argc != 2 && argc != 3) {
-        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png]\n", stderr);
+        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night]]\n", stderr);
         return 2;
     }
     QTemporaryDir stations;
     // Three airfields added to the board besides the window's own.
     for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT", "LFJL.TXT", "LFJL.TAF.TXT",
                              "LFST.TXT", "ELLX.TXT"}) {
-        QFile::copy(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name),
-                    QDir(stations.path()).filePath(QLatin1String(name)));
+        // Dated now, so the picture shows fresh reports.
+        QFile in(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name));
+        QFile out(QDir(stations.path()).filePath(QLatin1String(name)));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(datedToNow(in.readAll(), QDateTime::currentDateTimeUtc()));
     }
     StandInServer::Options serverOptions;
     serverOptions.directory = stations.path();
@@ -91,6 +102,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (argc == 3) {
+        if (look == u"night")
+            window.findChild<QAction *>(QStringLiteral("nuit"))->setChecked(true);
         window.findChild<QAction *>(QStringLiteral("tableau"))->trigger();
         settle.restart();
         while (settle.elapsed() < 700)
