@@ -105,6 +105,31 @@ void BM_StationAddedToABoardOfFifty(benchmark::State &state)
 }
 BENCHMARK(BM_StationAddedToABoardOfFifty)->Unit(benchmark::kMillisecond);
 
+// A report of 9,000 "+TSRA" groups, then an ordinary one, on a board of three:
+// what the window takes to show them, painted.
+void BM_ReportOfNineThousandGroups(benchmark::State &state)
+{
+    StationBoard board({{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}},
+                       [] { return Now; });
+    BoardWindow window(&board);
+    window.show();
+    QApplication::processEvents();
+    QStringList storm{u"LFSN"_s, u"121300Z"_s, u"24012KT"_s, u"3000"_s};
+    for (int i = 0; i < 9000; ++i)
+        storm.append(u"+TSRA"_s);
+    storm.append(u"BKN010CB"_s);
+    const QString big = storm.join(u' ');
+    const QString plain = u"LFSN 121300Z 24010KT 9999 FEW040 08/03 Q1015"_s;
+    int n = 0;
+    for (auto _ : state) {
+        board.recordObservation(0, BoardObservation{n % 2 ? plain : big, Now.addSecs(-60 * (n + 1)), Now});
+        window.repaint();
+        QApplication::processEvents();
+        ++n;
+    }
+}
+BENCHMARK(BM_ReportOfNineThousandGroups)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
