@@ -2,13 +2,17 @@
 
 // The main window, and the wiring of the whole program.
 //
-// The window loads by filling the station roster and ticking "Nancy", which
-// selects the bulletin's station and writes the bulletin once, still empty.
-// Start runs the fetch cycle: one station after another, the fetch hands each
-// decoded report to presentReport(), which appends it to the visibility and
-// ceiling panels, keeps it in the station's results and rewrites the bulletin
-// when the station is the selected one. A new cycle starts every hour. Every
-// close request asks "Quitter Cirrolink ?" first.
+// The window loads by ticking "Nancy", which selects the bulletin's station
+// (the window's StationSelection, which the cycle is given) and writes the
+// bulletin once, still empty. Start runs the fetch cycle: one station after
+// another, each a StationFetch of its file; the cycle hands each decoded
+// report to presentReport(), which appends it to the visibility and ceiling
+// panels, keeps it in the station's results and rewrites the bulletin when
+// the station is the selected one. A new cycle starts every hour. With
+// "Suivi rapproché" on, the StationWatch also asks for each station's file
+// when its next report is due; what it finds takes the cycle's path
+// (takeObservation, takeReport). Every close request asks "Quitter
+// Cirrolink ?" first.
 //
 // The window only wires: the decoder, the results, the panel entries and the
 // bulletin bytes are plain functions and classes that tests drive directly.

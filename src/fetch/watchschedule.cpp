@@ -2,7 +2,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 
 namespace {
 
@@ -21,51 +20,64 @@ WatchSchedule::WatchSchedule(WatchIntervals intervals)
 {
 }
 
-qint64 WatchSchedule::routineSecs() const
+WatchSchedule::Grid WatchSchedule::grid() const
 {
-    // The most common gap between consecutive reports, rounded to 5
-    // minutes, from 20 minutes to 3 hours: "1100 1117 1130 1200" gives 30,
-    // the special report's 17 and 13 minutes being the rarer gaps.
-    QHash<qint64, int> counts;
+    // Each gap between consecutive reports, rounded to 5 minutes and from
+    // 20 minutes to 3 hours, is a candidate interval; the one that puts the
+    // most reports on one grid wins, the longer on a tie. "1100 1117 1130
+    // 1200" gives 30 (three on :00/:30), not the special report's 15; an
+    // hourly station at :50 gives 60.
+    QList<qint64> candidates{m_intervals.routineSecs};
     for (qsizetype i = 1; i < m_observed.size(); ++i) {
         const qint64 gap = m_observed[i - 1].secsTo(m_observed[i]);
         const qint64 rounded = (gap + 150) / 300 * 300;
-        if (rounded >= 20 * 60 && rounded <= 3 * 3600)
-            ++counts[rounded];
+        if (rounded >= 20 * 60 && rounded <= 3 * 3600 && !candidates.contains(rounded))
+            candidates.append(rounded);
     }
-    qint64 best = m_intervals.routineSecs;
+    Grid best{m_intervals.routineSecs, -1};
     int bestCount = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
-            best = it.key();
-            bestCount = it.value();
+    for (qint64 interval : candidates) {
+        // The offset most of the reports share within the interval, a
+        // minute either way; the latest report's own when none does.
+        QHash<qint64, int> offsets;
+        for (const QDateTime &t : m_observed)
+            ++offsets[epochSecs(t) % interval / 60];
+        qint64 offset = m_observed.isEmpty() ? -1 : epochSecs(m_observed.last()) % interval / 60;
+        int count = 0;
+        for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
+            const int near = it.value() + offsets.value(it.key() - 1) + offsets.value(it.key() + 1);
+            if (near > count) {
+                offset = it.key();
+                count = near;
+            }
+        }
+        if (count > bestCount || (count == bestCount && count >= 2 && interval > best.intervalSecs)) {
+            best = Grid{interval, offset * 60};
+            bestCount = count;
         }
     }
+    // One report alone tells no interval: the usual one, on its own time.
+    if (bestCount < 2)
+        best.intervalSecs = m_intervals.routineSecs;
+    if (!m_observed.isEmpty() && (bestCount < 2 || best.offsetSecs < 0))
+        best.offsetSecs = epochSecs(m_observed.last()) % best.intervalSecs / 60 * 60;
     return best;
+}
+
+qint64 WatchSchedule::routineSecs() const
+{
+    return grid().intervalSecs;
 }
 
 QDateTime WatchSchedule::dueUtc() const
 {
     if (m_observed.isEmpty())
         return {};
-    const qint64 interval = routineSecs();
-    // The grid: the offset most of the recent reports share within the
-    // interval (":00 and :30" for 30 minutes), the latest report's own when none does.
-    QHash<qint64, int> offsets;
-    for (const QDateTime &t : m_observed)
-        ++offsets[epochSecs(t) % interval];
-    qint64 offset = epochSecs(m_observed.last()) % interval;
-    int count = offsets.value(offset);
-    for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
-        if (it.value() > count) {
-            offset = it.key();
-            count = it.value();
-        }
-    }
+    const Grid g = grid();
     const qint64 last = epochSecs(m_observed.last());
-    qint64 due = last - (last % interval) + offset;
+    qint64 due = last - (last % g.intervalSecs) + g.offsetSecs;
     while (due <= last)
-        due += interval;
+        due += g.intervalSecs;
     return QDateTime::fromSecsSinceEpoch(due, Qt::UTC);
 }
 

@@ -50,6 +50,12 @@ public:
     int failuresInARow() const { return m_failures; }
 
 private:
+    struct Grid
+    {
+        qint64 intervalSecs = 0;
+        qint64 offsetSecs = 0;  // from midnight UTC, within the interval
+    };
+    Grid grid() const;
     qint64 normalWaitSecs(const QDateTime &nowUtc) const;
 
     WatchIntervals m_intervals;

@@ -193,6 +193,14 @@ void TestStationWatch::routineIntervalIsLearnt()
     QCOMPARE(schedule.dueUtc(), utc(11, 50));
     schedule.unchanged(utc(10, 55));
     QCOMPARE(schedule.nextAskUtc(), utc(11, 5));
+
+    // Reports at :00 and :30 with a special one at 10:35: its gaps of 5
+    // and 25 minutes leave the grid as it was.
+    WatchSchedule half;
+    for (const QDateTime &t : {utc(10, 0), utc(10, 30), utc(10, 35), utc(11, 0)})
+        half.reportSeen(t, t.addSecs(180));
+    QCOMPARE(half.routineSecs(), 30 * 60);
+    QCOMPARE(half.dueUtc(), utc(11, 30));
 }
 
 void TestStationWatch::dueTimeThenEveryMinuteThenSlower()

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +42,7 @@ private slots:
     void requests();
     void idleConnectionIsClosed();
     void connectionsAreCapped();
+    void conditionalRequestsAndPublishing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -134,6 +136,38 @@ void TestStandInServer::connectionsAreCapped()
         QVERIFY2(answer.startsWith("HTTP/1.0 200 OK"), qPrintable(u"request %1: "_s.arg(i + 1) + QString::fromLatin1(answer)));
         QTRY_COMPARE(server.openConnections(), 0);
     }
+}
+
+void TestStandInServer::conditionalRequestsAndPublishing()
+{
+    QDateTime now(QDate(2026, 12, 12), QTime(11, 31), Qt::UTC);
+    StandInServer::Options options;
+    options.directory = m_dir->path();
+    options.clockUtc = [&now] { return now; };
+    StandInServer server(options);
+    QVERIFY(server.listen());
+    const QByteArray get = "GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n";
+    QFile file(m_dir->filePath(u"LFSN.TXT"_s));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 12), QTime(11, 4, 7), Qt::UTC), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(exchange(server.port(), get + "\r\n").contains("\r\nLast-Modified: Sat, 12 Dec 2026 11:04:07 GMT\r\n"));
+    // No older than the file: 304 and no body; older: the file.
+    const QByteArray same = exchange(server.port(), get + "If-Modified-Since: Sat, 12 Dec 2026 11:04:07 GMT\r\n\r\n");
+    QVERIFY2(same.startsWith("HTTP/1.0 304 Not Modified\r\n") && same.endsWith("\r\n\r\n"), same.constData());
+    QVERIFY(exchange(server.port(), get + "if-modified-since: Sat, 12 Dec 2026 11:04:06 GMT\r\n\r\n")
+                .startsWith("HTTP/1.0 200 OK"));
+    QVERIFY(exchange(server.port(), get + "If-Modified-Since: yesterday\r\n\r\n").startsWith("HTTP/1.0 200 OK"));
+
+    server.publish(u"LFSN.TXT"_s, "2026/12/12 11:30\nLFSN 121130Z 24010KT 9999 08/03 Q1015\n",
+                   QDateTime(QDate(2026, 12, 12), QTime(11, 33), Qt::UTC));
+    QVERIFY(exchange(server.port(), get + "If-Modified-Since: Sat, 12 Dec 2026 11:04:07 GMT\r\n\r\n")
+                .startsWith("HTTP/1.0 304"));
+    now = now.addSecs(120);
+    const QByteArray published = exchange(server.port(), get + "If-Modified-Since: Sat, 12 Dec 2026 11:04:07 GMT\r\n\r\n");
+    QVERIFY2(published.startsWith("HTTP/1.0 200 OK"), published.constData());
+    QVERIFY(published.contains("\r\nLast-Modified: Sat, 12 Dec 2026 11:33:00 GMT\r\n"));
+    QVERIFY(published.endsWith("\nLFSN 121130Z 24010KT 9999 08/03 Q1015\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStandInServer)
