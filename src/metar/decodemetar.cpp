@@ -4,8 +4,10 @@
 #include "metargroups.h"
 #include "numberreading.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 using NumberReading::readWholeNumber;
@@ -76,12 +78,8 @@ QString dateText(QStringView day, int month, int year)
     return text;
 }
 
-QString dateText(QDate date)
+QString dateText(int year, int month, int day)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);  // one conversion, not three
     if (year < 1000 || year > 9999) {
         const char16_t digits[2] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
         return dateText(QStringView(digits, 2), month, year);
@@ -92,6 +90,15 @@ QString dateText(QDate date)
                                char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
                                char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
     return QStringView(text, 10).toString();
+}
+
+QString dateText(QDate date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);  // one conversion, not three
+    return dateText(year, month, day);
 }
 
 // "11:30": hours and minutes 0..99, written at once.
@@ -167,6 +174,34 @@ constexpr std::array<WeatherRow, 12> WeatherTable = {{
     {u"FZ", true, u" Neige fondue", {}, {}, {}},
     {u"VV///", true, u" Brouillard", {}, {}, {}},
 }};
+
+// Whether some code of the weather table may be in `t`: every code's first
+// two letters are then in it, side by side.
+constexpr bool mayHoldWeatherCode(QStringView t)
+{
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+        switch ((char32_t(t[i].unicode()) << 16) | t[i + 1].unicode()) {
+        case (u'S' << 16) | u'H':
+        case (u'S' << 16) | u'N':
+        case (u'R' << 16) | u'A':
+        case (u'F' << 16) | u'G':
+        case (u'B' << 16) | u'R':
+        case (u'G' << 16) | u'R':
+        case (u'D' << 16) | u'Z':
+        case (u'T' << 16) | u'S':
+        case (u'F' << 16) | u'Z':
+        case (u'V' << 16) | u'V':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+static_assert(std::all_of(WeatherTable.begin(), WeatherTable.end(),
+                          [](const WeatherRow &row) { return mayHoldWeatherCode(row.code); }),
+              "a code of the weather table is missing from mayHoldWeatherCode()");
 
 struct LayerWording
 {
@@ -298,12 +333,28 @@ private:
     Step time(QStringView t)
     {
         const QStringView dayText = chars(t, 1, 2);
+        const QStringView hourText = chars(t, 3, 4);
+        const QStringView minuteText = chars(t, 5, 6);
+        const bool wellFormed = dayText.size() == 2 && isDigits(dayText) && hourText.size() == 2
+            && isDigits(hourText) && twoDigits(hourText) <= 23 && minuteText.size() == 2 && isDigits(minuteText)
+            && twoDigits(minuteText) <= 59;
+        // The usual group, by the calendar's arithmetic: the QDate way below
+        // converts days to and from their count some six times a report.
+        LegalTime::Day reference;
+        m_referenceDate.getDate(&reference.year, &reference.month, &reference.day);
+        LegalTime::Day day;
+        if (wellFormed && LegalTime::lastOccurrence(twoDigits(dayText), reference, day)) {
+            const LegalTime::DayMoment local =
+                LegalTime::parisFromUtc({day, twoDigits(hourText), twoDigits(minuteText)});
+            report.ReportTime = clockText(local.hour, local.minute);
+            report.ReportDate = dateText(local.day.year, local.day.month, local.day.day);
+            return keep(Section::Wind);
+        }
+
         QDate date;
         if (dayText.size() == 2 && isDigits(dayText))
             date = LegalTime::lastOccurrence(twoDigits(dayText), m_referenceDate);
 
-        const QStringView hourText = chars(t, 3, 4);
-        const QStringView minuteText = chars(t, 5, 6);
         if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && twoDigits(hourText) <= 23
             && minuteText.size() == 2 && isDigits(minuteText) && twoDigits(minuteText) <= 59) {
             const LegalTime::Moment local =
@@ -410,7 +461,11 @@ private:
 
     Step weather(QStringView t)
     {
-        for (const WeatherRow &row : WeatherTable) {
+        // Most groups here are clouds ("FEW040"): none holds the first two
+        // letters of a code of the table, so the table is not searched.
+        const std::span<const WeatherRow> rows =
+            mayHoldWeatherCode(t) ? std::span<const WeatherRow>(WeatherTable) : std::span<const WeatherRow>();
+        for (const WeatherRow &row : rows) {
             if (row.wholeGroup ? !same(t, row.code) : !containsCode(t, row.code))
                 continue;
             if (report.WeatherText.isEmpty())

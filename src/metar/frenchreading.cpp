@@ -1,5 +1,7 @@
 #include "frenchreading.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -7,6 +9,34 @@ using GroupReading::allDigits;
 using GroupReading::digitsValue;
 
 namespace {
+
+// The words of a reading as they are written: a buffer on the stack, appended
+// to inline, made into one QString at the end. (QString::append is a call
+// into the library with its checks: a report's forty-odd pieces cost more
+// there than the reading itself.)
+class Words
+{
+public:
+    Words &operator+=(QStringView text)
+    {
+        m_text.append(text.utf16(), text.size());
+        return *this;
+    }
+    Words &operator+=(char16_t c)
+    {
+        m_text.append(c);
+        return *this;
+    }
+    Words &operator+=(QChar c) { return *this += c.unicode(); }
+    Words &append(QStringView text) { return *this += text; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    void clear() { m_text.clear(); }
+    QString toString() const { return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()); }
+    void appendTo(QString &out) const { out.append(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()); }
+
+private:
+    QVarLengthArray<char16_t, 512> m_text;
+};
 
 // A noun of the weather table with what its adjectives agree with.
 struct Noun
@@ -114,7 +144,7 @@ std::optional<Phrase> phenomena(QStringView codes)
 }
 
 // Appends a whole number without a temporary string, zero-padded to `width`.
-void appendNumber(QString &out, qint64 value, int width = 1)
+void appendNumber(Words &out, qint64 value, int width = 1)
 {
     if (value < 0) {
         out += u'-';
@@ -132,13 +162,13 @@ void appendNumber(QString &out, qint64 value, int width = 1)
     out.append(QStringView(digits + at, 24 - at));
 }
 
-void appendMetres(QString &out, int metres)
+void appendMetres(Words &out, int metres)
 {
     appendNumber(out, metres);
     out += u" m";
 }
 
-void appendFeetWithMetres(QString &out, int feet)
+void appendFeetWithMetres(Words &out, int feet)
 {
     appendNumber(out, feet);
     out += u" ft (";
@@ -146,7 +176,7 @@ void appendFeetWithMetres(QString &out, int feet)
     out += u" m)";
 }
 
-void appendDistance(QString &out, int metres)
+void appendDistance(Words &out, int metres)
 {
     if (metres >= 9999) {
         out += u"10 km ou plus";
@@ -182,7 +212,7 @@ int knotsToKmh(int knots)
     return int(std::lround(knots * 1.852));
 }
 
-void appendSpeed(QString &out, int speed, int knots, bool metresPerSecond)
+void appendSpeed(Words &out, int speed, int knots, bool metresPerSecond)
 {
     if (metresPerSecond) {
         appendNumber(out, speed);
@@ -196,7 +226,7 @@ void appendSpeed(QString &out, int speed, int knots, bool metresPerSecond)
     out += u" km/h)";
 }
 
-void appendWind(QString &out, QStringView t)
+void appendWind(Words &out, QStringView t)
 {
     const GroupReading::Wind w = GroupReading::wind(t);
     if (!w.measured || !w.speed) {
@@ -225,7 +255,7 @@ void appendWind(QString &out, QStringView t)
 }
 
 // "1 1/2" and "SM": the miles as written, with "plus de"/"moins de" for P and M.
-void appendMiles(QString &out, QStringView whole, QStringView t)
+void appendMiles(Words &out, QStringView whole, QStringView t)
 {
     QStringView bound;
     QStringView m = t.chopped(2);
@@ -259,7 +289,7 @@ void appendMiles(QString &out, QStringView whole, QStringView t)
     out += u')';
 }
 
-void appendRunwayRange(QString &out, QStringView t)
+void appendRunwayRange(Words &out, QStringView t)
 {
     const qsizetype slash = t.indexOf(u'/');
     const QStringView runway = t.sliced(1, slash - 1);
@@ -305,7 +335,7 @@ void appendRunwayRange(QString &out, QStringView t)
         out += u", sans changement";
 }
 
-void appendRunwayState(QString &out, QStringView t)
+void appendRunwayState(Words &out, QStringView t)
 {
     if (t == u"R/SNOCLO") {
         out += u"aérodrome fermé par la neige";
@@ -327,7 +357,7 @@ void appendRunwayState(QString &out, QStringView t)
     out += u')';
 }
 
-void appendCloud(QString &out, QStringView t)
+void appendCloud(Words &out, QStringView t)
 {
     const GroupReading::Layer l = GroupReading::layer(t);
     if (l.amount == u"VV") {
@@ -357,7 +387,7 @@ void appendCloud(QString &out, QStringView t)
         out += u" (type non observé)";
 }
 
-void appendTemperatures(QString &out, QStringView t)
+void appendTemperatures(Words &out, QStringView t)
 {
     const qsizetype slash = t.indexOf(u'/');
     const auto air = GroupReading::signedTemperature(t.first(slash));
@@ -372,7 +402,7 @@ void appendTemperatures(QString &out, QStringView t)
     }
 }
 
-void appendPressure(QString &out, QStringView t)
+void appendPressure(Words &out, QStringView t)
 {
     const int value = digitsValue(t.sliced(1));
     out += u"QNH ";
@@ -389,7 +419,7 @@ void appendPressure(QString &out, QStringView t)
     out += u" hPa)";
 }
 
-void appendWindShear(QString &out, const MetarGroup *&g, const MetarGroup *last)
+void appendWindShear(Words &out, const MetarGroup *&g, const MetarGroup *last)
 {
     QStringList runways;
     bool all = false;
@@ -411,31 +441,48 @@ void appendWindShear(QString &out, const MetarGroup *&g, const MetarGroup *last)
 }
 
 // Where the words of the groups go: one text with a separator between
-// parts (the body's reading), or a list of parts.
+// parts (the body's reading), or a list of parts. Each part is written in
+// `m_words`, handed over when the next begins and at finish().
 class Parts
 {
 public:
     Parts(QString *joined, QStringView separator, QStringList *list)
-        : m_joined(joined), m_separator(separator), m_list(list)
+        : m_joined(joined), m_separator(separator), m_list(list), m_joinedEmpty(joined && joined->isEmpty())
     {
     }
 
     // Where the next part is written.
-    QString &next()
+    Words &next()
     {
         if (m_joined) {
-            if (!m_joined->isEmpty())
-                *m_joined += m_separator;
-            return *m_joined;
+            if (!m_joinedEmpty || !m_words.isEmpty())
+                m_words += m_separator;
+            return m_words;
         }
-        m_list->append(QString());
-        return m_list->last();
+        if (m_open)
+            m_list->append(m_words.toString());
+        m_open = true;
+        m_words.clear();
+        return m_words;
+    }
+
+    void finish()
+    {
+        if (m_joined)
+            m_words.appendTo(*m_joined);
+        else if (m_open)
+            m_list->append(m_words.toString());
+        m_open = false;
+        m_words.clear();
     }
 
 private:
     QString *m_joined;
     QStringView m_separator;
     QStringList *m_list;
+    bool m_joinedEmpty;
+    bool m_open = false;
+    Words m_words;
 };
 
 void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, QStringList *unread)
@@ -468,7 +515,7 @@ void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, Q
             appendWind(parts.next(), t);
             break;
         case GroupKind::WindSector: {
-            QString &out = parts.next();
+            Words &out = parts.next();
             out += u"direction variable de ";
             out += t.first(3);
             out += u"° à ";
@@ -480,7 +527,7 @@ void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, Q
             parts.next() += u"CAVOK : visibilité 10 km ou plus, pas de nuage significatif, pas de temps significatif";
             break;
         case GroupKind::Visibility: {
-            QString &out = parts.next();
+            Words &out = parts.next();
             if (!allDigits(t.first(4))) {
                 out += u"visibilité non mesurée";
             } else if (visibilitySeen && t.size() == 4) {
@@ -496,7 +543,7 @@ void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, Q
             break;
         }
         case GroupKind::MinimumVisibility: {
-            QString &out = parts.next();
+            Words &out = parts.next();
             out += u"visibilité minimale ";
             appendDistance(out, digitsValue(t.first(4)));
             out += u" vers ";
@@ -544,7 +591,7 @@ void writeWords(Parts &parts, const MetarGroup *first, const MetarGroup *last, Q
             break;
         case GroupKind::Colour:
         {
-            QString &out = parts.next();
+            Words &out = parts.next();
             out += u"état ";
             out += t;
             break;
@@ -656,16 +703,16 @@ QString weather(QStringView code)
 
 QString feetWithMetres(int feet)
 {
-    QString out;
+    Words out;
     appendFeetWithMetres(out, feet);
-    return out;
+    return out.toString();
 }
 
 QString visibilityDistance(int metres)
 {
-    QString out;
+    Words out;
     appendDistance(out, metres);
-    return out;
+    return out.toString();
 }
 
 QStringList words(const MetarGroup *first, const MetarGroup *last, QStringList *unread)
@@ -673,6 +720,7 @@ QStringList words(const MetarGroup *first, const MetarGroup *last, QStringList *
     QStringList list;
     Parts parts(nullptr, {}, &list);
     writeWords(parts, first, last, unread);
+    parts.finish();
     return list;
 }
 
@@ -681,15 +729,16 @@ void appendWords(QString &out, QStringView separator, const MetarGroup *first, c
 {
     Parts parts(&out, separator, nullptr);
     writeWords(parts, first, last, unread);
+    parts.finish();
 }
 
 QString bodyText(const MetarGroups &groups)
 {
     QString text;
-    text.reserve(256);
     Parts parts(&text, u", ", nullptr);
     const MetarGroup *first = groups.groups.constData();
     writeWords(parts, first, first + groups.bodyEnd, nullptr);
+    parts.finish();
     return text;
 }
 

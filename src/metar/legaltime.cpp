@@ -1,5 +1,31 @@
 #include "legaltime.h"
 
+namespace {
+
+bool leapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return MonthDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
+}
+
+// The day of the month of the last Sunday, by arithmetic: Sakamoto's rule,
+// 0 for Sunday. Years from 1 on.
+int lastSundayOfMonth(int year, int month)
+{
+    static constexpr int Shift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int last = daysInMonth(year, month);
+    const int y = month < 3 ? year - 1 : year;
+    const int weekday = (y + y / 4 - y / 100 + y / 400 + Shift[month - 1] + last) % 7;
+    return last - weekday;
+}
+
+} // namespace
+
 namespace LegalTime {
 
 QDate lastOccurrence(int day, QDate reference)
@@ -26,17 +52,8 @@ QDate lastOccurrence(int day, QDate reference)
 
 QDate lastSunday(int year, int month)
 {
-    if (year > 0) {
-        // The day of the week by arithmetic rather than through the calendar:
-        // Sakamoto's rule, 0 for Sunday.
-        static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        static constexpr int Shift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        const int last = MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
-        const int y = month < 3 ? year - 1 : year;
-        const int weekday = (y + y / 4 - y / 100 + y / 400 + Shift[month - 1] + last) % 7;
-        return QDate(year, month, last - weekday);
-    }
+    if (year > 0)
+        return QDate(year, month, lastSundayOfMonth(year, month));
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
     // dayOfWeek: Monday 1 .. Sunday 7, so a Sunday steps back 0 days.
     return last.addDays(-(last.dayOfWeek() % 7));
@@ -62,6 +79,53 @@ Moment parisFromUtc(const Moment &utc)
     if (local.hour >= 24) {
         local.hour -= 24;
         local.date = local.date.addDays(1);
+    }
+    return local;
+}
+
+bool lastOccurrence(int day, const Day &reference, Day &found)
+{
+    if (day < 1 || day > 31 || reference.year < 1 || reference.year > 9999 || reference.month < 1
+        || reference.month > 12 || reference.day < 1 || reference.day > daysInMonth(reference.year, reference.month))
+        return false;
+    found = {reference.year, reference.month, day};
+    if (day <= reference.day)
+        return true;
+    do {
+        if (--found.month == 0) {
+            found.month = 12;
+            if (--found.year == 0)
+                return false;  // before year 1: the QDate way knows it
+        }
+    } while (daysInMonth(found.year, found.month) < day);
+    return true;
+}
+
+DayMoment parisFromUtc(const DayMoment &utc)
+{
+    const Day &d = utc.day;
+    const int minutes = utc.hour * 60 + utc.minute;
+    // Summer time from the last Sunday of March 01:00 UTC to the last Sunday
+    // of October 01:00 UTC.
+    bool summer = d.month > 3 && d.month < 10;
+    if (d.month == 3) {
+        const int start = lastSundayOfMonth(d.year, 3);
+        summer = d.day > start || (d.day == start && minutes >= 60);
+    } else if (d.month == 10) {
+        const int end = lastSundayOfMonth(d.year, 10);
+        summer = d.day < end || (d.day == end && minutes < 60);
+    }
+    DayMoment local = utc;
+    local.hour += summer ? 2 : 1;
+    if (local.hour >= 24) {
+        local.hour -= 24;
+        if (++local.day.day > daysInMonth(d.year, d.month)) {
+            local.day.day = 1;
+            if (++local.day.month > 12) {
+                local.day.month = 1;
+                ++local.day.year;
+            }
+        }
     }
     return local;
 }

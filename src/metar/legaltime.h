@@ -31,4 +31,31 @@ int parisOffsetHours(const Moment &utc);
 // The UTC instant as Nancy's clocks read it; an invalid date gives an invalid one.
 Moment parisFromUtc(const Moment &utc);
 
+// The same rules on a calendar day's parts, for years 1 to 9999, without
+// the calendar conversions of QDate: every report's time goes through them.
+struct Day
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    friend bool operator==(const Day &, const Day &) = default;
+};
+
+struct DayMoment
+{
+    Day day;
+    int hour = 0;
+    int minute = 0;
+
+    friend bool operator==(const DayMoment &, const DayMoment &) = default;
+};
+
+// As lastOccurrence() above; false for a day outside 1..31 or a reference
+// outside years 1..9999 (the caller then takes the QDate way).
+bool lastOccurrence(int day, const Day &reference, Day &found);
+
+// As parisFromUtc() above, for a day of years 1..9999.
+DayMoment parisFromUtc(const DayMoment &utc);
+
 } // namespace LegalTime

@@ -19,6 +19,8 @@ private slots:
     void offsetAroundTheChange();
     void localDateCrossesMidnight_data();
     void localDateCrossesMidnight();
+    void dayPartsAgreeWithDates_data();
+    void dayPartsAgreeWithDates();
 };
 
 void TestLegalTime::lastSunday_data()
@@ -98,6 +100,50 @@ void TestLegalTime::localDateCrossesMidnight()
     QFETCH(LegalTime::Moment, utc);
     QFETCH(LegalTime::Moment, paris);
     QCOMPARE(LegalTime::parisFromUtc(utc), paris);
+}
+
+// The day-parts rules (the decoder's fast way) against the QDate ones, over
+// whole years around the changes, month ends, leap days and the year's end:
+// every reference day, every report day 1..31 and the hours around midnight
+// and 01:00 UTC.
+void TestLegalTime::dayPartsAgreeWithDates_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::newRow("2026") << 2026;
+    QTest::newRow("leap 2024") << 2024;
+    QTest::newRow("century 2100") << 2100;
+    QTest::newRow("leap century 2000") << 2000;
+    QTest::newRow("year 1") << 1;
+    QTest::newRow("year 9999") << 9999;
+}
+
+void TestLegalTime::dayPartsAgreeWithDates()
+{
+    QFETCH(int, year);
+    for (QDate reference(year, 1, 1); reference.isValid() && reference.year() == year;
+         reference = reference.addDays(1)) {
+        const LegalTime::Day ref{reference.year(), reference.month(), reference.day()};
+        for (int day = 0; day <= 32; ++day) {
+            const QDate expected = LegalTime::lastOccurrence(day, reference);
+            LegalTime::Day found;
+            const bool ok = LegalTime::lastOccurrence(day, ref, found);
+            if (!ok) {
+                // Only a day out of range, or one before year 1, goes the QDate way.
+                QVERIFY2(!expected.isValid() || expected.year() < 1, qPrintable(reference.toString(Qt::ISODate)));
+                continue;
+            }
+            QCOMPARE(QDate(found.year, found.month, found.day), expected);
+        }
+        for (const int hour : {0, 1, 21, 22, 23}) {
+            for (const int minute : {0, 59}) {
+                const LegalTime::Moment local = LegalTime::parisFromUtc({reference, hour, minute});
+                const LegalTime::DayMoment parts = LegalTime::parisFromUtc({ref, hour, minute});
+                QCOMPARE(QDate(parts.day.year, parts.day.month, parts.day.day), local.date);
+                QCOMPARE(parts.hour, local.hour);
+                QCOMPARE(parts.minute, local.minute);
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLegalTime)

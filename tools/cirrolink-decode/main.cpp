@@ -12,10 +12,16 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <memory>
 #include <cstring>
+#include <bit>
 #include <charconv>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,7 +63,9 @@ constexpr char Usage[] =
     "  -v, --version      show the version\n"
     "  -h, --help         show this help\n";
 
-QString textOf(QByteArrayView line)
+// The text of a line, read into `text` (reused from line to line, so that a
+// plain line costs no allocation).
+void readText(QByteArrayView line, QString &text)
 {
     // Reports are plain ASCII nearly always: no decoder needed.
     bool ascii = true;
@@ -67,27 +75,133 @@ QString textOf(QByteArrayView line)
             break;
         }
     }
-    if (ascii)
-        return QString::fromLatin1(line);
+    if (ascii) {
+        text.resize(line.size());
+        char16_t *w = reinterpret_cast<char16_t *>(text.data());
+        for (char c : line)
+            *w++ = char16_t(uchar(c));
+        return;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(line);
+    text = utf8.decode(line);
     if (utf8.hasError())
-        return Windows1252::toUnicode(line);
+        text = Windows1252::toUnicode(line);
+}
+
+QString textOf(QByteArrayView line)
+{
+    QString text;
+    readText(line, text);
     return text;
 }
 
+// The output bytes, gathered in one buffer reused from report to report and
+// written out in large blocks rather than a write per report. Room is made
+// before a field is written, so the bytes go in through a plain pointer.
+class Output
+{
+public:
+    Output() : m_data(new char[InitialCapacity]), m_capacity(InitialCapacity) {}
+    ~Output() { flush(); }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // A pointer where at least `bytes` bytes may be written; wrote() says
+    // where the writing ended.
+    char *room(size_t bytes)
+    {
+        if (m_size + bytes > m_capacity) {
+            size_t capacity = m_capacity * 2;
+            while (m_size + bytes > capacity)
+                capacity *= 2;
+            std::unique_ptr<char[]> data(new char[capacity]);
+            std::memcpy(data.get(), m_data.get(), m_size);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void wrote(const char *end) { m_size = size_t(end - m_data.get()); }
+
+    void append(const char *bytes, size_t size)
+    {
+        std::memcpy(room(size), bytes, size);
+        m_size += size;
+    }
+    // A literal: its length is known at compile time.
+    template <size_t N>
+    Output &operator+=(const char (&literal)[N])
+    {
+        append(literal, N - 1);
+        return *this;
+    }
+    void appendText(const char *text) { append(text, std::strlen(text)); }
+    Output &operator+=(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+        return *this;
+    }
+    void appendNumber(int value)
+    {
+        char *w = room(16);
+        wrote(std::to_chars(w, w + 16, value).ptr);
+    }
+
+    void maybeFlush()
+    {
+        if (m_size >= FlushSize)
+            flush();
+    }
+    void flush()
+    {
+        std::fwrite(m_data.get(), 1, m_size, stdout);
+        m_size = 0;
+    }
+
+private:
+    static constexpr size_t FlushSize = size_t(1) << 16;
+    static constexpr size_t InitialCapacity = FlushSize + (size_t(1) << 14);
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity;
+};
+
 // Appends a JSON string in UTF-8 straight into the output: room for the
 // longest writing is made once, then bytes are written through a pointer.
-void appendJsonString(std::string &out, QStringView text)
+void appendJsonString(Output &out, QStringView text)
 {
-    const size_t start = out.size();
     // At most six bytes a character ("\u001f"), and the two quotes.
-    out.resize(start + size_t(text.size()) * 6 + 2);
-    char *w = out.data() + start;
+    char *w = out.room(size_t(text.size()) * 6 + 2);
     *w++ = '"';
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     for (; p < end; ++p) {
+#ifdef __SSE2__
+        // Eight characters at a time while none needs more than its low byte:
+        // printable ASCII other than the quote and the backslash ("vent 240°"
+        // goes eight by eight up to the degree sign).
+        while (end - p >= 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Compared as signed: a character from U+8000 up is below 0x20.
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi16(chars, _mm_set1_epi16(0x20)),
+                             _mm_cmpgt_epi16(chars, _mm_set1_epi16(0x7F))),
+                _mm_or_si128(_mm_cmpeq_epi16(chars, _mm_set1_epi16('"')),
+                             _mm_cmpeq_epi16(chars, _mm_set1_epi16('\\'))));
+            const unsigned mask = unsigned(_mm_movemask_epi8(special));
+            // All eight bytes are stored (the room allows it); the pointer
+            // moves past the plain ones only, up to the first special one.
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(chars, chars));
+            const int plain = mask ? std::countr_zero(mask) / 2 : 8;
+            w += plain;
+            p += plain;
+            if (mask)
+                break;
+        }
+        if (p == end)
+            break;
+#endif
         char32_t c = *p;
         if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
             *w++ = char(c);
@@ -128,61 +242,66 @@ void appendJsonString(std::string &out, QStringView text)
         }
     }
     *w++ = '"';
-    out.resize(size_t(w - out.data()));
+    out.wrote(w);
 }
 
-void appendJson(std::string &out, const MetarReport &r, const ObservationFacts &f, const QString &reading)
+void appendJson(Output &out, const MetarReport &r, const ObservationFacts &f, const QString &reading)
 {
-    bool first = true;
-    const auto name = [&out, &first](const char *field) {
-        out += first ? "{\"" : ",\"";
-        first = false;
-        out += field;
-        out += "\":";
-    };
-    const auto text = [&](const char *field, QStringView value) {
-        name(field);
-        appendJsonString(out, value);
-    };
-    const auto number = [&](const char *field, int value) {
-        name(field);
-        char digits[16];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-        out.append(digits, end);
-    };
-    const auto optionalNumber = [&](const char *field, std::optional<int> value) {
+    // Each key goes in with its punctuation as one literal: ",\"WindSpeed\":".
+    const auto optionalNumber = [&out](std::optional<int> value) {
         if (value)
-            number(field, *value);
+            out.appendNumber(*value);
         else
-            name(field), out += "null";
+            out += "null";
     };
-    const auto optionalText = [&](const char *field, const QString &value) {
+    const auto optionalText = [&out](const QString &value) {
         if (value.isEmpty())
-            name(field), out += "null";
+            out += "null";
         else
-            text(field, value);
+            appendJsonString(out, value);
     };
-    text("Station", r.Station);
-    text("ReportDate", r.ReportDate);
-    text("ReportTime", r.ReportTime);
-    text("WindDirection", r.WindDirection);
-    number("WindSpeed", r.WindSpeed);
-    number("WindVariable", r.WindVariable);
-    number("WindRangeFrom", r.WindRangeFrom);
-    number("WindRangeTo", r.WindRangeTo);
-    number("WindGust", r.WindGust);
-    text("VisibilityText", r.VisibilityText);
-    text("WeatherText", r.WeatherText);
-    text("CeilingText", r.CeilingText);
-    number("Temperature", r.Temperature);
-    number("Pressure", r.Pressure);
-    optionalNumber("VisibilityMetres", f.visibilityMetres);
-    optionalNumber("CloudBaseFeet", f.cloudBaseFeet);
-    optionalNumber("CeilingFeet", f.ceilingFeet);
-    optionalText("ColourState", colourStateName(f.colourState));
-    optionalText("FlightCategory", flightCategoryName(f.flightCategory));
-    text("Text", reading);
-    text("Trend", f.trend);
+    out += "{\"Station\":";
+    appendJsonString(out, r.Station);
+    out += ",\"ReportDate\":";
+    appendJsonString(out, r.ReportDate);
+    out += ",\"ReportTime\":";
+    appendJsonString(out, r.ReportTime);
+    out += ",\"WindDirection\":";
+    appendJsonString(out, r.WindDirection);
+    out += ",\"WindSpeed\":";
+    out.appendNumber(r.WindSpeed);
+    out += ",\"WindVariable\":";
+    out.appendNumber(r.WindVariable);
+    out += ",\"WindRangeFrom\":";
+    out.appendNumber(r.WindRangeFrom);
+    out += ",\"WindRangeTo\":";
+    out.appendNumber(r.WindRangeTo);
+    out += ",\"WindGust\":";
+    out.appendNumber(r.WindGust);
+    out += ",\"VisibilityText\":";
+    appendJsonString(out, r.VisibilityText);
+    out += ",\"WeatherText\":";
+    appendJsonString(out, r.WeatherText);
+    out += ",\"CeilingText\":";
+    appendJsonString(out, r.CeilingText);
+    out += ",\"Temperature\":";
+    out.appendNumber(r.Temperature);
+    out += ",\"Pressure\":";
+    out.appendNumber(r.Pressure);
+    out += ",\"VisibilityMetres\":";
+    optionalNumber(f.visibilityMetres);
+    out += ",\"CloudBaseFeet\":";
+    optionalNumber(f.cloudBaseFeet);
+    out += ",\"CeilingFeet\":";
+    optionalNumber(f.ceilingFeet);
+    out += ",\"ColourState\":";
+    optionalText(colourStateName(f.colourState));
+    out += ",\"FlightCategory\":";
+    optionalText(flightCategoryName(f.flightCategory));
+    out += ",\"Text\":";
+    appendJsonString(out, reading);
+    out += ",\"Trend\":";
+    appendJsonString(out, f.trend);
     out += "}\n";
 }
 
@@ -191,11 +310,14 @@ QString isoText(const QDateTime &utc)
     return utc.isValid() ? utc.toUTC().toString(u"yyyy-MM-ddTHH:mm'Z'"_s) : QString();
 }
 
-void appendTafJson(std::string &out, const TafForecast &f)
+void appendTafJson(Output &out, const TafForecast &f)
 {
     const auto text = [&out](const char *name, const QString &value, bool first = false) {
-        out += first ? "{\"" : ",\"";
-        out += name;
+        if (first)
+            out += "{\"";
+        else
+            out += ",\"";
+        out.appendText(name);
         out += "\":";
         if (value.isNull())
             out += "null";
@@ -204,14 +326,20 @@ void appendTafJson(std::string &out, const TafForecast &f)
     };
     const auto flag = [&out](const char *name, bool value) {
         out += ",\"";
-        out += name;
-        out += value ? "\":true" : "\":false";
+        out.appendText(name);
+        if (value)
+            out += "\":true";
+        else
+            out += "\":false";
     };
     const auto number = [&out](const char *name, const std::optional<int> &value) {
         out += ",\"";
-        out += name;
+        out.appendText(name);
         out += "\":";
-        out += value ? std::to_string(*value) : std::string("null");
+        if (value)
+            out.appendNumber(*value);
+        else
+            out += "null";
     };
     text("Station", f.station, true);
     text("Issued", isoText(f.issuedUtc));
@@ -271,37 +399,16 @@ void appendTafJson(std::string &out, const TafForecast &f)
     out += "]}\n";
 }
 
-// Output goes out in large blocks rather than a write per report.
-class Output
-{
-public:
-    ~Output() { flush(); }
-    std::string &buffer() { return m_buffer; }
-    void maybeFlush()
-    {
-        if (m_buffer.size() >= 1 << 16)
-            flush();
-    }
-    void flush()
-    {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
-        m_buffer.clear();
-    }
-
-private:
-    std::string m_buffer;
-};
-
-void decodeLine(QByteArrayView line, QDate date, Output &output)
+void decodeLine(QByteArrayView line, QDate date, QString &text, Output &output)
 {
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
         return;
-    const QString text = textOf(line);
+    readText(line, text);
     // One cut into typed groups for the record, the facts and the French.
     const MetarGroups groups(text);
-    appendJson(output.buffer(), DecodeMetar(groups, date), observationFacts(groups), FrenchReading::bodyText(groups));
+    appendJson(output, DecodeMetar(groups, date), observationFacts(groups), FrenchReading::bodyText(groups));
     output.maybeFlush();
 }
 
@@ -386,14 +493,15 @@ int main(int argc, char *argv[])
                 pieces.append(line.trimmed());
         }
         for (const QString &piece : pieces) {
-            appendTafJson(output.buffer(), decodeTaf(piece, date));
+            appendTafJson(output, decodeTaf(piece, date));
             output.maybeFlush();
         }
         return 0;
     }
+    QString text;  // each line's text, its room reused
     if (!reports.isEmpty()) {
         for (const QByteArrayView report : reports)
-            decodeLine(report, date, output);
+            decodeLine(report, date, text, output);
         return 0;
     }
 
@@ -409,10 +517,10 @@ int main(int argc, char *argv[])
         qsizetype from = 0;
         for (qsizetype nl = chunk.indexOf('\n'); nl >= 0; nl = chunk.indexOf('\n', from)) {
             if (pending.isEmpty()) {
-                decodeLine(chunk.sliced(from, nl - from), date, output);
+                decodeLine(chunk.sliced(from, nl - from), date, text, output);
             } else {
                 pending += chunk.sliced(from, nl - from);
-                decodeLine(pending, date, output);
+                decodeLine(pending, date, text, output);
                 pending.clear();
             }
             from = nl + 1;
@@ -424,6 +532,6 @@ int main(int argc, char *argv[])
         std::fputs("cirrolink-decode: cannot read standard input\n", stderr);
         return 1;
     }
-    decodeLine(pending, date, output);
+    decodeLine(pending, date, text, output);
     return 0;
 }
