@@ -195,6 +195,10 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     exportKey->setObjectName(u"exportShortcut"_s);
     connect(exportKey, &QShortcut::activated, this, [this] { exportStation(m_shown); });
+    auto *checkKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    checkKey->setObjectName(u"checkShortcut"_s);
+    connect(checkKey, &QShortcut::activated, this, &BoardWindow::checkHistory);
+    m_checkButton->setToolTip(u"Lire tout l'historique et dire ce qu'il contient (Ctrl+H)"_s);
     for (int i = 0; i < 9; ++i) {
         auto *go = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
         connect(go, &QShortcut::activated, this, [this, i] {
