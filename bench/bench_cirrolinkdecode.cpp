@@ -28,8 +28,9 @@ QByteArray repeatedCorpus(int count)
     return out;
 }
 
-// Runs the tool once over `input`; returns its peak resident memory in kB.
-long runOnce(const QString &input)
+// Runs the tool once over `input`; returns its peak resident memory in kB
+// and adds its processor time (user and system) to `cpuSeconds`.
+long runOnce(const QString &input, double &cpuSeconds)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -45,6 +46,8 @@ long runOnce(const QString &input)
     wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return usage.ru_maxrss;
 }
 
@@ -59,9 +62,10 @@ void BM_DecodeTool(benchmark::State &state)
     input.write(repeatedCorpus(count));
     input.flush();
     long peakKb = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        peakKb = runOnce(input.fileName());
+        peakKb = runOnce(input.fileName(), cpuSeconds);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (peakKb < 0) {
             state.SkipWithError("the decoder failed");
@@ -70,6 +74,9 @@ void BM_DecodeTool(benchmark::State &state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.counters["peak_kB"] = double(peakKb);
+    // Reports a second of the tool's own processor time: on a loaded
+    // machine the wall time above counts the waits for a core too.
+    state.counters["reports_per_cpu_second"] = double(state.iterations()) * count / cpuSeconds;
 }
 
 } // namespace

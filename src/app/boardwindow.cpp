@@ -195,6 +195,10 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     exportKey->setObjectName(u"exportShortcut"_s);
     connect(exportKey, &QShortcut::activated, this, [this] { exportStation(m_shown); });
+    auto *checkKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    checkKey->setObjectName(u"checkShortcut"_s);
+    connect(checkKey, &QShortcut::activated, this, &BoardWindow::checkHistory);
+    m_checkButton->setToolTip(u"Lire tout l'historique et dire ce qu'il contient (Ctrl+H)"_s);
     for (int i = 0; i < 9; ++i) {
         auto *go = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
         connect(go, &QShortcut::activated, this, [this, i] {
@@ -595,18 +599,26 @@ void BoardWindow::checkHistory()
 
 void BoardWindow::redrawCard(int station)
 {
-    const Card &c = m_cards[station];
+    Card &c = m_cards[station];
     const StationCard &model = m_board->card(station);
     const QDateTime now = m_board->nowUtc().toUTC();
     c.exportButton->setEnabled(m_store != nullptr && !m_export);
-    if (m_store) {
+    // The strip's hours are read from the history again only when the hour
+    // or the station's last report changed, not at each minute's redraw.
+    const QDateTime stripHour(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
+    const QDateTime latest = model.observation ? model.observation->fetchedUtc : QDateTime();
+    if (c.stripHour != stripHour || c.stripLatest != latest || c.stripFromStore != (m_store != nullptr)) {
         QList<std::pair<QDateTime, QString>> kept;
-        for (const StoredObservation &o : m_store->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
-            kept.append({o.observedUtc, o.report});
-        c.history->setHours(HistoryStrip::hours(kept, now), now);
-    } else {
-        c.history->setHours(HistoryStrip::hours({}, now), now);
+        if (m_store) {
+            for (const StoredObservation &o : m_store->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
+                kept.append({o.observedUtc, o.report});
+        }
+        c.stripHours = HistoryStrip::hours(kept, now);
+        c.stripHour = stripHour;
+        c.stripLatest = latest;
+        c.stripFromStore = m_store != nullptr;
     }
+    c.history->setHours(c.stripHours, now);
     const ObservationFacts &f = model.facts;
     const Freshness freshness = m_board->freshness(station);
 

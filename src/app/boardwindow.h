@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "historystrip.h"
 #include "observationexport.h"
 
 #include <functional>
@@ -93,6 +94,11 @@ private:
     struct Card
     {
         QString code;  // the station the card shows, wherever it moves
+        // The strip's hours as last read from the history, and for what.
+        QList<HistoryStrip::Hour> stripHours;
+        QDateTime stripHour;
+        QDateTime stripLatest;
+        bool stripFromStore = false;
         QGroupBox *box = nullptr;
         QLabel *observed = nullptr;
         QLabel *age = nullptr;

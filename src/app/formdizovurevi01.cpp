@@ -610,23 +610,30 @@ void FormDizovUrevi01::showTrayState()
         return;
     const ColourState worst = m_board->worstState();
     const QString name = colourStateName(worst);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
-        if (worst != ColourState::None) {
-            painter.setPen(QPen(Qt::black, 1.5));
-            painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
-            painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
+    // The board changes every minute (its ages); the icon only with the worst state.
+    if (!m_trayShown || worst != m_trayState) {
+        m_trayShown = true;
+        m_trayState = worst;
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawPixmap(0, 0, windowIcon().pixmap(32, 32));
+            if (worst != ColourState::None) {
+                painter.setPen(QPen(Qt::black, 1.5));
+                painter.setBrush(BoardLook::stateBadge(worst, BoardTheme::Light).background);
+                painter.drawEllipse(QRectF(15.5, 15.5, 15, 15));
+            }
         }
+        m_tray->setIcon(QIcon(pixmap));
     }
-    m_tray->setIcon(QIcon(pixmap));
     // The same lines as the top of the board, the worst first.
     QStringList lines{name.isEmpty() ? AppName : u"%1 — état le plus bas : %2"_s.arg(AppName, name)};
     lines += BoardSummary::lines(BoardSummary::rows(*m_board));
-    m_tray->setToolTip(PlainText::forToolTip(lines));
+    const QString tip = PlainText::forToolTip(lines);
+    if (m_tray->toolTip() != tip)
+        m_tray->setToolTip(tip);
 }
 
 void FormDizovUrevi01::wireAddedStations()

@@ -19,6 +19,7 @@
 
 #include "addedstationsfetch.h"
 #include "fetchcycle.h"
+#include "observationfacts.h"
 #include "forecastfetch.h"
 #include "stationcatalogue.h"
 #include "stationresults.h"
@@ -206,6 +207,8 @@ private:
     QPointer<QDialog> m_stationsDialog;
     QPointer<BoardWindow> m_boardWindow;
     QSystemTrayIcon *m_tray = nullptr;
+    bool m_trayShown = false;
+    ColourState m_trayState = ColourState::None;
     DesktopNotifier *m_notifier = nullptr;
     std::unique_ptr<ObservationStore> m_store;
     bool m_storeWriteFailed = false;

@@ -322,6 +322,8 @@ void TestBoardWindow::keys()
     QCOMPARE(asked, QStringList{u"LFSO-observations.csv"_s});
     QTest::keyClick(&window, Qt::Key_1, Qt::AltModifier);
     QCOMPARE(window.shownStation(), 0);
+    QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(!window.findChild<QLabel *>(u"historyCheck"_s)->text().isEmpty());
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
 }
