@@ -4,6 +4,11 @@
 // minute and more of real time, scaled to an hour, with the station board
 // closed and open, and how often each window was painted meanwhile: the board
 // only when what it shows changed (its ages once a minute).
+//
+// Beside it, the floor: a bare window whose only work is a 16-pixel light
+// switched every 500 ms, and a 500 ms timer with nothing to do. Each tick
+// wakes the process and repaints the light, which the program must do; what
+// it costs on a given machine is what those two rows measure.
 
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFrame>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -34,12 +40,21 @@ double processCpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Counts the paint events of the main window and of the board.
+// Counts the paint events of the main window and of the board. It watches
+// each of their widgets rather than the whole application, so that the
+// counting adds next to nothing to the CPU time measured.
 class PaintCounter : public QObject
 {
 public:
     int main = 0;
     int board = 0;
+
+    void watch(QWidget *window)
+    {
+        window->installEventFilter(this);
+        for (QWidget *w : window->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -90,7 +105,10 @@ void BM_IdleCpuPerHour(benchmark::State &state)
         window.findChild<QAction *>(QStringLiteral("tableau"))->trigger();
     wait(3000);  // the forecasts and the first paints
     PaintCounter paints;
-    qApp->installEventFilter(&paints);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            paints.watch(w);
+    }
     int wakeups = 0;
     const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
                                                            &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
@@ -101,17 +119,48 @@ void BM_IdleCpuPerHour(benchmark::State &state)
         state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
         state.counters["cpu_ms_measured"] = cpu * 1000;
     }
-    qApp->removeEventFilter(&paints);
     QObject::disconnect(awake);
     state.counters["wakeups_per_min"] = wakeups * 60.0 / seconds;
     state.counters["main_paints_per_min"] = paints.main * 60.0 / seconds;
     state.counters["board_paints_per_min"] = paints.board * 60.0 / seconds;
 }
 
+// Argument 0: the timer alone, 1: the timer switching a light; 1: seconds.
+void BM_IdleFloor(benchmark::State &state)
+{
+    const bool light = state.range(0) == 1;
+    const int seconds = int(state.range(1));
+    QWidget window;
+    window.resize(400, 300);
+    auto *led = new QFrame(&window);
+    led->setGeometry(8, 16, 9, 17);
+    led->setAutoFillBackground(true);
+    window.show();
+    QTimer tick;
+    tick.setInterval(500);
+    QObject::connect(&tick, &QTimer::timeout, led, [led, light] {
+        if (!light)
+            return;
+        QPalette p = led->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Window) == QColor(255, 0, 0) ? QColor(128, 0, 0) : QColor(255, 0, 0));
+        led->setPalette(p);
+    });
+    tick.start();
+    wait(3000);
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        wait(seconds * 1000);
+        const double cpu = processCpuSeconds() - before;
+        state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
+        state.counters["cpu_ms_measured"] = cpu * 1000;
+    }
+}
+
 } // namespace
 
 // Two minutes each: the board's ages change twice.
 BENCHMARK(BM_IdleCpuPerHour)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleFloor)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
