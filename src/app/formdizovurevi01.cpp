@@ -588,15 +588,17 @@ void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
     }
     // Another copy holding the lock a moment is no news: the rows wait in
     // memory, and only a wait of a minute gets its sign.
-    if (pending > 0 && m_store->isOpen()
+    if (pending > 0 && m_store->isOpen() && m_store->pendingForLock()
         && m_store->pendingForSecs() < ObservationStore::PendingSignAfterSecs)
         return;
     m_storeWriteFailed = true;
-    const QString text = pending > 0
+    QString text = pending > 0
         ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
               .arg(m_store->path(), error)
               .arg(pending)
         : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
+    if (m_store->pendingDropped() > 0)
+        text += u" ; %1 plus ancienne(s) perdue(s), la mémoire d'attente étant pleine"_s.arg(m_store->pendingDropped());
     if (m_storeSign != text) {
         m_storeSign = text;
         m_notice->setNotice(StoreNotice, text);

@@ -202,9 +202,11 @@ QString fileErrorText(int errnoValue)
     }
 }
 
-ObservationStore::ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc)
+ObservationStore::ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc,
+                                   qsizetype maxPendingRows)
     : m_folder(folder)
     , m_clockUtc(clockUtc ? std::move(clockUtc) : [] { return QDateTime::currentDateTimeUtc(); })
+    , m_maxPendingRows(qMax<qsizetype>(1, maxPendingRows))
 {
     static std::atomic<int> counter{0};
     m_connection = u"cirrolink-store-%1"_s.arg(++counter);
@@ -593,6 +595,7 @@ bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QStr
 bool ObservationStore::writePending(int busyWaitMs, QString *error)
 {
     bool movedAside = false;
+    m_pendingForLock = false;
     while (!m_pending.isEmpty()) {
         // Gone and not to be made again: the rows wait in memory.
         if (!m_open && !openFile(error))
@@ -605,8 +608,10 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
             m_pendingSince = m_clockUtc();
             continue;
         }
-        if (isBusyCode(code))
+        if (isBusyCode(code)) {
+            m_pendingForLock = true;
             return false;  // kept for retryPending()
+        }
         if (isBrokenCode(code) && !movedAside) {
             // Damaged pages met on the way: the file goes aside, the row to a new one.
             movedAside = true;
@@ -624,8 +629,8 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
             *error = moved;
             return false;
         }
-        // Any other refusal (a full disk) loses this row alone, with its sign.
-        m_pending.removeFirst();
+        // Any other refusal (a full disk, a file that refuses writes): the
+        // row waits too, for the disk to be freed or the file mended.
         return false;
     }
     return true;
@@ -641,7 +646,14 @@ bool ObservationStore::store(const StoredObservation &o, QString *error)
     m_pending.append(StoredObservation{keptText(o.station), o.observedUtc, o.fetchedUtc, keptText(o.report)});
     if (!waiting)
         m_pendingSince = m_clockUtc();
-    return writePending(waiting ? RetryBusyWaitMs : BusyWaitMs, error);
+    if (writePending(waiting ? RetryBusyWaitMs : BusyWaitMs, error))
+        return true;
+    // Still refused: past the most kept, the oldest gives way.
+    while (m_pending.size() > m_maxPendingRows) {
+        m_pending.removeFirst();
+        ++m_pendingDropped;
+    }
+    return false;
 }
 
 bool ObservationStore::retryPending(QString *error)

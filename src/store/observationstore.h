@@ -35,8 +35,9 @@ struct StoredObservation
 // write meets it is moved aside and a new one made. Before each write the
 // file at the path must still be the one opened (device and inode): removed
 // or replaced under the program, it is opened again and the write goes there.
-// A write that cannot take another program's lock is kept in memory and
-// tried again, in order, by retryPending().
+// A row that cannot be written (another program's lock, a full disk, a
+// file that refuses writes) is kept in memory and tried again, in order, by
+// retryPending(); only past MaxPendingRows does the oldest give way.
 class ObservationStore
 {
 public:
@@ -47,10 +48,14 @@ public:
     static constexpr int RetryBusyWaitMs = 100;
     // Rows kept for the lock this long deserve a sign.
     static constexpr int PendingSignAfterSecs = 60;
+    // Rows kept in memory at the most (about 4 MB): months of reports of a
+    // dozen stations while the disk stays full.
+    static constexpr qsizetype MaxPendingRows = 20000;
 
     // The store lives in `folder` (made on first use); nothing is opened yet.
     // `clockUtc` tells how long rows have waited for the lock.
-    explicit ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc = {});
+    explicit ObservationStore(const QString &folder, std::function<QDateTime()> clockUtc = {},
+                              qsizetype maxPendingRows = MaxPendingRows);
     ~ObservationStore();
     ObservationStore(const ObservationStore &) = delete;
     ObservationStore &operator=(const ObservationStore &) = delete;
@@ -77,14 +82,19 @@ public:
 
     // Keeps one answer's report; the same report again is no new row. Rows
     // that waited for the lock go first. False (with `error` in French) when
-    // it could not be written now; a row refused for the lock is kept in
-    // memory (pendingCount()) for retryPending(), any other is lost.
+    // it could not be written now; the row is then kept in memory
+    // (pendingCount()) for retryPending().
     bool store(const StoredObservation &observation, QString *error);
-    // Tries the rows kept for the lock again, in order. True when none is left.
+    // Tries the rows kept in memory again, in order. True when none is left.
     bool retryPending(QString *error);
     qsizetype pendingCount() const { return m_pending.size(); }
     // How long the oldest kept row has waited, by the clock; 0 when none waits.
     qint64 pendingForSecs() const;
+    // Whether the rows wait for another program's lock only: a moment's
+    // wait, no news before PendingSignAfterSecs.
+    bool pendingForLock() const { return m_pendingForLock; }
+    // Kept rows that gave way to newer ones past the most kept.
+    qint64 pendingDropped() const { return m_pendingDropped; }
 
     // What happened to the file on the way since the last call (removed or
     // replaced and opened again, moved aside), in French; empty when nothing.
@@ -135,6 +145,9 @@ private:
     int m_sessionFd = -1;
     QList<StoredObservation> m_pending;
     QDateTime m_pendingSince;
+    bool m_pendingForLock = false;
+    qint64 m_pendingDropped = 0;
+    qsizetype m_maxPendingRows = MaxPendingRows;
 };
 
 // The station's observations as CSV (UTF-8, comma-separated, one header row):

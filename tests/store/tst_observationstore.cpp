@@ -236,21 +236,31 @@ void TestObservationStore::unusableFolderIsSaid()
 
 void TestObservationStore::fullDiskLeavesNoHalfRow()
 {
-    ObservationStore store(m_dir->path());
+    // At most two rows wait in memory: the third refused pushes the oldest out.
+    ObservationStore store(m_dir->path(), {}, 2);
     QString message, error;
     QVERIFY(store.open(&message));
     QVERIFY(store.store(nancyAt(Eleven), &error));
     const qint64 used = QFileInfo(store.path() + u"-wal"_s).size();
+    const QString big(20000, u'Y');
     {
         TestSupport::ScopedFileSizeLimit full{rlim_t(used)};
-        QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600), QString(20000, u'Y')), &error));
-        QVERIFY(!error.isEmpty());
+        for (int hour = 12; hour <= 14; ++hour) {
+            QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600 * (hour - 11)), big + QString::number(hour)), &error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(store.pendingCount(), 2);
+        QCOMPARE(store.pendingDropped(), 1);
     }
-    // The space back, the store goes on, and the failed row was never half kept.
-    QVERIFY2(store.store(nancyAt(Eleven.addSecs(7200)), &error), qPrintable(error));
+    // The space back, the rows kept go in whole, in order, before the new one.
+    QVERIFY2(store.store(nancyAt(Eleven.addSecs(4 * 3600)), &error), qPrintable(error));
+    QCOMPARE(store.pendingCount(), 0);
     const QList<StoredObservation> rows = store.all(u"LFSN"_s);
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1].observedUtc, Eleven.addSecs(7200));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[1].observedUtc, Eleven.addSecs(2 * 3600));
+    QCOMPARE(rows[1].report, big + u"13"_s);
+    QCOMPARE(rows[2].report, big + u"14"_s);
+    QCOMPARE(rows[3].observedUtc, Eleven.addSecs(4 * 3600));
 }
 
 void TestObservationStore::lockedPastTheBusyWaitFails()
@@ -349,8 +359,8 @@ void TestObservationStore::faultKeepsWhatItCan_data()
         << Fault::LinkToDevice << QString() << u"c'est un périphérique, pas un fichier"_s;
     QTest::newRow("a directory: refused")
         << Fault::Directory << QString() << u"c'est un dossier, pas un fichier"_s;
-    QTest::newRow("disk full: that row lost, the next ones kept")
-        << Fault::DiskFull << u"11,13"_s << u"disque plein"_s;
+    QTest::newRow("disk full: kept in memory, written once there is room")
+        << Fault::DiskFull << u"11,12,13"_s << u"disque plein"_s;
 }
 
 void TestObservationStore::faultKeepsWhatItCan()
@@ -453,9 +463,12 @@ void TestObservationStore::faultKeepsWhatItCan()
         {
             TestSupport::ScopedFileSizeLimit full{rlim_t(used)};
             QVERIFY(!keep(12, QString(20000, u'Y')));
+            QCOMPARE(store.pendingCount(), 1);
+            QVERIFY(!store.pendingForLock());  // no lock: its sign at once
+            QVERIFY(!store.retryPending(&error));
         }
+        QVERIFY(keep(13));  // 12:00 first, then 13:00
         QCOMPARE(store.pendingCount(), 0);
-        QVERIFY(keep(13));
         break;
     }
     case Fault::OtherLayout:
