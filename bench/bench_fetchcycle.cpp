@@ -3,6 +3,7 @@
 // while it waits between cycles, scaled to an hour.
 
 #include "fetchcycle.h"
+#include "benchsupport.h"
 #include "formdizovurevi01.h"
 
 #include <benchmark/benchmark.h>
@@ -14,37 +15,19 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <ctime>
 
 namespace {
 
 quint16 g_port = 0;
 quint16 g_tlsPort = 0;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 bool startServer(QProcess &server, quint16 port, const QStringList &extra)
 {
-    server.start(QStringLiteral(REPORT_SERVER_PATH),
-                 QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--dir"),
-                             QStringLiteral(SAMPLES_DIR)} + extra);
-    return server.waitForStarted() && server.waitForReadyRead(5000);
-}
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
+    return BenchSupport::startServer(server, QStringLiteral(REPORT_SERVER_PATH), port, QStringLiteral(SAMPLES_DIR),
+                                     extra);
 }
 
 std::unique_ptr<FormDizovUrevi01> makeWindow(bool tls = false)
@@ -99,11 +82,11 @@ void BM_WaitingCpuPerHour(benchmark::State &state)
             state.SkipWithError("the cycle did not finish");
             return;
         }
-        const double before = processCpuSeconds();
+        const double before = BenchSupport::processCpuSeconds();
         QEventLoop loop;
         QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
         loop.exec();
-        const double cpu = processCpuSeconds() - before;
+        const double cpu = BenchSupport::processCpuSeconds() - before;
         state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 * 1000 / waitMs;
         state.counters["cpu_ms_measured"] = cpu * 1000;
     }
@@ -117,14 +100,13 @@ BENCHMARK(BM_WaitingCpuPerHour)->Arg(10000)->Iterations(1)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QTemporaryDir workDir;  // the bulletin is written into the current directory
     QDir::setCurrent(workDir.path());
 
-    g_port = freePort();
-    g_tlsPort = freePort();
+    g_port = BenchSupport::freePort();
+    g_tlsPort = BenchSupport::freePort();
     QProcess server;
     QProcess tlsServer;
     if (!startServer(server, g_port, {})

@@ -10,6 +10,7 @@
 // wakes the process and repaints the light, which the program must do; what
 // it costs on a given machine is what those two rows measure.
 
+#include "benchsupport.h"
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
 
@@ -23,22 +24,13 @@
 #include <QFrame>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <ctime>
 
 namespace {
 
 quint16 g_port = 0;
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // Counts the paint events of the main window and of the board. It watches
 // each of their widgets rather than the whole application, so that the
@@ -113,9 +105,9 @@ void BM_IdleCpuPerHour(benchmark::State &state)
     const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
                                                            &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
     for (auto _ : state) {
-        const double before = processCpuSeconds();
+        const double before = BenchSupport::processCpuSeconds();
         wait(seconds * 1000);
-        const double cpu = processCpuSeconds() - before;
+        const double cpu = BenchSupport::processCpuSeconds() - before;
         state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
         state.counters["cpu_ms_measured"] = cpu * 1000;
     }
@@ -148,9 +140,9 @@ void BM_IdleFloor(benchmark::State &state)
     tick.start();
     wait(3000);
     for (auto _ : state) {
-        const double before = processCpuSeconds();
+        const double before = BenchSupport::processCpuSeconds();
         wait(seconds * 1000);
-        const double cpu = processCpuSeconds() - before;
+        const double cpu = BenchSupport::processCpuSeconds() - before;
         state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
         state.counters["cpu_ms_measured"] = cpu * 1000;
     }
@@ -164,20 +156,13 @@ BENCHMARK(BM_IdleFloor)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(ben
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QTemporaryDir workDir;  // the bulletin is written into the current directory
     QDir::setCurrent(workDir.path());
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        g_port = probe.serverPort();
-    }
+    g_port = BenchSupport::freePort();
     QProcess server;
-    server.start(QStringLiteral(REPORT_SERVER_PATH),
-                 {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--dir"), QStringLiteral(SAMPLES_DIR)});
-    if (!server.waitForStarted() || !server.waitForReadyRead(5000)) {
+    if (!BenchSupport::startServer(server, QStringLiteral(REPORT_SERVER_PATH), g_port, QStringLiteral(SAMPLES_DIR))) {
         std::fputs("bench_idle: the stand-in server did not start\n", stderr);
         return 1;
     }

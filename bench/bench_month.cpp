@@ -8,6 +8,7 @@
 // cycles, with the lines the panels hold: they keep their last 10,000 lines,
 // and once they are full the memory must stay flat.
 
+#include "benchsupport.h"
 #include "boardwindow.h"
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -159,22 +159,15 @@ BENCHMARK(BM_MonthOfPolling)->Arg(1440)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QTemporaryDir workDir;  // the bulletin is written into the current directory
     QDir::setCurrent(workDir.path());
     QTemporaryDir files;
     g_files = files.path();
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        g_port = probe.serverPort();
-    }
+    g_port = BenchSupport::freePort();
     QProcess server;
-    server.start(QStringLiteral(REPORT_SERVER_PATH),
-                 {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--dir"), g_files});
-    if (!server.waitForStarted() || !server.waitForReadyRead(5000)) {
+    if (!BenchSupport::startServer(server, QStringLiteral(REPORT_SERVER_PATH), g_port, g_files)) {
         std::fputs("bench_month: the stand-in server did not start\n", stderr);
         return 1;
     }

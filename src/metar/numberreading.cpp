@@ -50,6 +50,21 @@ std::optional<DecimalText> parse(QStringView text)
     return d;
 }
 
+// The value of a group of plain digits, at most `maxDigits` of them (so that
+// it fits an int); nothing for any other text, which takes the long way.
+std::optional<qint32> plainDigits(QStringView text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return std::nullopt;
+    qint32 value = 0;
+    for (const QChar c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 namespace NumberReading {
@@ -57,19 +72,8 @@ namespace NumberReading {
 std::optional<qint16> readWholeNumber(QStringView text)
 {
     // Most groups are plain digits ("240", "1015"): read them directly.
-    if (!text.isEmpty() && text.size() <= 5) {
-        qint32 value = 0;
-        bool digits = true;
-        for (const QChar c : text) {
-            if (!isDigit(c)) {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (digits)
-            return value <= 32767 ? std::optional<qint16>(qint16(value)) : std::nullopt;
-    }
+    if (const auto plain = plainDigits(text, 5))
+        return *plain <= 32767 ? std::optional<qint16>(qint16(*plain)) : std::nullopt;
     const auto d = parse(text);
     if (!d)
         return std::nullopt;
@@ -107,19 +111,8 @@ bool isNumeric(QStringView text)
 
 std::optional<double> readNumber(QStringView text)
 {
-    if (!text.isEmpty() && text.size() <= 9) {
-        qint32 value = 0;
-        bool digits = true;
-        for (const QChar c : text) {
-            if (!isDigit(c)) {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (digits)
-            return double(value);
-    }
+    if (const auto plain = plainDigits(text, 9))
+        return double(*plain);
     const auto d = parse(text);
     if (!d)
         return std::nullopt;
