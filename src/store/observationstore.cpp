@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -711,24 +712,30 @@ namespace {
 // A field quoted when it holds the separator, a quote or a line break.
 void appendCsvField(QByteArray &out, QStringView field)
 {
+    // A report is ASCII with nothing to quote: its bytes are its UTF-8,
+    // copied as they are read; anything else takes the long way below.
+    const qsizetype at = out.size();
+    out.resize(at + field.size());
+    char *to = out.data() + at;
+    bool plain = true;
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u';' || u == u'"' || u == u'\n' || u == u'\r') {
+            plain = false;
+            break;
+        }
+        *to++ = char(u);
+    }
+    if (plain)
+        return;
+    out.resize(at);
     bool quote = false;
-    bool ascii = true;
     for (const QChar c : field) {
         const char16_t u = c.unicode();
         quote = quote || u == u';' || u == u'"' || u == u'\n' || u == u'\r';
-        ascii = ascii && u < 0x80;
     }
     if (!quote) {
-        // A report is ASCII: its bytes are its UTF-8, with no conversion made.
-        if (ascii) {
-            const qsizetype at = out.size();
-            out.resize(at + field.size());
-            char *to = out.data() + at;
-            for (const QChar c : field)
-                *to++ = char(c.unicode());
-        } else {
-            out += field.toUtf8();
-        }
+        out += field.toUtf8();
         return;
     }
     out += '"';
@@ -746,8 +753,11 @@ void appendCsvField(QByteArray &out, QStringView field)
 
 void appendNumber(QByteArray &out, const std::optional<int> &value)
 {
-    if (value)
-        out += QByteArray::number(*value);
+    if (!value)
+        return;
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *value);
+    out.append(digits, end - digits);
 }
 
 } // namespace
