@@ -4,11 +4,15 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +89,28 @@ private:
     bool m_renamed = false;
 };
 
+sqlite3 *connectionHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// SQLite's last error on the handle, with its code where the store's words
+// for a cause look for it.
+QSqlError sqliteError(sqlite3 *handle)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(handle)));
+}
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
 ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString &target,
                         const ExportProgress &progress, QString *error)
 {
@@ -116,22 +142,34 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
     if (progress && !progress(0, total))
         return ExportOutcome::Cancelled;
 
-    q.prepare(u"SELECT observed_utc, fetched_utc, report FROM observation WHERE station = ? ORDER BY observed_utc"_s);
-    q.addBindValue(station);
-    if (!q.exec())
-        return databaseFailure(q.lastError());
+    // The rows are read through SQLite's own calls on the connection's
+    // handle: its UTF-8 as it is kept, with no value object a column, which
+    // took more than a third of the export's time.
+    sqlite3 *handle = connectionHandle(db);
+    if (!handle)
+        return databaseFailure(QSqlError(QString(), u"pas de connexion SQLite"_s, QSqlError::ConnectionError));
+    const QByteArray stationUtf8 = station.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT observed_utc, fetched_utc, report FROM observation"
+                           " WHERE station = ? ORDER BY observed_utc",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return databaseFailure(sqliteError(handle));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> rows(raw, sqlite3_finalize);
+    sqlite3_bind_text(raw, 1, stationUtf8.constData(), int(stationUtf8.size()), SQLITE_STATIC);
     QByteArray buffer = observationsCsvHeader();
     buffer.reserve(FlushAtBytes + 64 * 1024);
     qint64 done = 0;
-    while (q.next()) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         // Times as kept are already the CSV's; one not well formed (a hand's
         // edit) is left out, as a QDateTime that reads no time would be.
-        const QString observed = q.value(0).toString();
-        const QString fetched = q.value(1).toString();
+        const QString observed = columnText(raw, 0);
+        const QString fetched = columnText(raw, 1);
         appendObservationCsvRow(buffer, station,
                                 ObservationStore::timeFrom(observed).isValid() ? QStringView(observed) : QStringView(),
                                 ObservationStore::timeFrom(fetched).isValid() ? QStringView(fetched) : QStringView(),
-                                ObservationStore::keptText(q.value(2).toString()));
+                                ObservationStore::keptText(columnText(raw, 2)));
         if (buffer.size() >= FlushAtBytes) {
             if (!writeAll(file.fd(), buffer))
                 return fileFailure(errno);
@@ -140,9 +178,8 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
         if (++done % ProgressEveryRows == 0 && progress && !progress(done, total))
             return ExportOutcome::Cancelled;
     }
-    if (q.lastError().isValid())
-        return databaseFailure(q.lastError());
-    q.finish();
+    if (step != SQLITE_DONE)
+        return databaseFailure(sqliteError(handle));
     QSqlQuery(db).exec(u"COMMIT"_s);
     if (!writeAll(file.fd(), buffer) || !file.commit(target))
         return fileFailure(errno);
