@@ -70,6 +70,18 @@ void wait(int ms)
     loop.exec();
 }
 
+// The process's CPU time over `seconds` of waiting, and scaled to an hour.
+void measureCpu(benchmark::State &state, int seconds)
+{
+    for (auto _ : state) {
+        const double before = BenchSupport::processCpuSeconds();
+        wait(seconds * 1000);
+        const double cpu = BenchSupport::processCpuSeconds() - before;
+        state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
+        state.counters["cpu_ms_measured"] = cpu * 1000;
+    }
+}
+
 // Argument 0: board closed, 1: board open; 1: seconds measured.
 void BM_IdleCpuPerHour(benchmark::State &state)
 {
@@ -104,13 +116,7 @@ void BM_IdleCpuPerHour(benchmark::State &state)
     int wakeups = 0;
     const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
                                                            &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
-    for (auto _ : state) {
-        const double before = BenchSupport::processCpuSeconds();
-        wait(seconds * 1000);
-        const double cpu = BenchSupport::processCpuSeconds() - before;
-        state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
-        state.counters["cpu_ms_measured"] = cpu * 1000;
-    }
+    measureCpu(state, seconds);
     QObject::disconnect(awake);
     state.counters["wakeups_per_min"] = wakeups * 60.0 / seconds;
     state.counters["main_paints_per_min"] = paints.main * 60.0 / seconds;
@@ -139,13 +145,7 @@ void BM_IdleFloor(benchmark::State &state)
     });
     tick.start();
     wait(3000);
-    for (auto _ : state) {
-        const double before = BenchSupport::processCpuSeconds();
-        wait(seconds * 1000);
-        const double cpu = BenchSupport::processCpuSeconds() - before;
-        state.counters["cpu_ms_per_hour"] = cpu * 1000 * 3600 / seconds;
-        state.counters["cpu_ms_measured"] = cpu * 1000;
-    }
+    measureCpu(state, seconds);
 }
 
 } // namespace
@@ -166,10 +166,5 @@ int main(int argc, char **argv)
         std::fputs("bench_idle: the stand-in server did not start\n", stderr);
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    server.kill();
-    server.waitForFinished();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv, server);
 }

@@ -171,10 +171,5 @@ int main(int argc, char **argv)
         std::fputs("bench_month: the stand-in server did not start\n", stderr);
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    server.kill();
-    server.waitForFinished();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv, server);
 }

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
@@ -40,6 +42,17 @@ inline void offscreenUnlessNamed()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the benchmarks asked for, then stops the stand-in.
+inline int runBenchmarks(int &argc, char **argv, QProcess &server)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    server.kill();
+    server.waitForFinished();
+    return 0;
 }
 
 } // namespace BenchSupport
