@@ -11,8 +11,6 @@
 #include "stationboard.h"
 
 #include <QEvent>
-
-#include <algorithm>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -31,6 +29,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -720,9 +720,10 @@ void FormDizovUrevi01::notifyAlerts(int station, const QList<BoardAlert> &alerts
     if (alerts.isEmpty() || station < 0 || station >= m_board->count())
         return;
     const StationCard &card = m_board->card(station);
-    const QString title = u"%1 (%2)"_s.arg(card.name.isEmpty() ? card.code : card.name, card.code);
+    const QString name = card.name.isEmpty() ? card.code : card.name;
+    const QString title = u"%1 (%2)"_s.arg(name, card.code);
     // The title names the station: each line says only what changed.
-    const QString prefix = (card.name.isEmpty() ? card.code : card.name) + u" : "_s;
+    const QString prefix = name + u" : "_s;
     QStringList lines;
     bool critical = false;
     for (const BoardAlert &a : alerts) {

@@ -2,7 +2,6 @@
 
 #include <QHash>
 
-
 namespace {
 
 // Reports kept to learn a station's interval and grid from.

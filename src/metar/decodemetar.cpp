@@ -10,6 +10,7 @@
 #include <span>
 
 using namespace Qt::Literals::StringLiterals;
+using NumberReading::appendWholeNumber;
 using NumberReading::readWholeNumber;
 
 namespace {
@@ -48,33 +49,14 @@ QStringView chars(QStringView token, qsizetype from, qsizetype to)
     return token.mid(from - 1, to - from + 1);
 }
 
-// Appends a whole number, zero-padded to at least `width` digits, without a
-// temporary string: the decoder builds its texts in place.
-void appendNumber(QString &out, int value, int width = 1)
-{
-    // Written from the right into a buffer, then appended at once.
-    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    char16_t digits[24];
-    int at = 24;
-    do {
-        digits[--at] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (24 - at < width)
-        digits[--at] = u'0';
-    if (value < 0)
-        digits[--at] = u'-';
-    out.append(QStringView(digits + at, 24 - at));
-}
-
 QString dateText(QStringView day, int month, int year)
 {
     QString text;
     text.reserve(10);
     text.append(day).append(u'/');
-    appendNumber(text, month, 2);
+    appendWholeNumber(text, month, 2);
     text.append(u'/');
-    appendNumber(text, year, 4);
+    appendWholeNumber(text, year, 4);
     return text;
 }
 
@@ -288,7 +270,7 @@ void appendHeight(QString &out, QStringView hundredsOfFeet)
         // nearbyint rounds an exact half to the even neighbour.
         const double hundredsOfMetres = std::nearbyint(*feet / 3.29);
         if (hundredsOfMetres >= -327 && hundredsOfMetres <= 327) {
-            appendNumber(out, int(hundredsOfMetres) * 100);
+            appendWholeNumber(out, int(hundredsOfMetres) * 100);
             out.append(u" mètres.");
             return;
         }
@@ -335,33 +317,32 @@ private:
         const QStringView dayText = chars(t, 1, 2);
         const QStringView hourText = chars(t, 3, 4);
         const QStringView minuteText = chars(t, 5, 6);
-        const bool wellFormed = dayText.size() == 2 && isDigits(dayText) && hourText.size() == 2
-            && isDigits(hourText) && twoDigits(hourText) <= 23 && minuteText.size() == 2 && isDigits(minuteText)
-            && twoDigits(minuteText) <= 59;
-        // The usual group, by the calendar's arithmetic: the QDate way below
-        // converts days to and from their count some six times a report.
-        LegalTime::Day reference;
-        m_referenceDate.getDate(&reference.year, &reference.month, &reference.day);
-        LegalTime::Day day;
-        if (wellFormed && LegalTime::lastOccurrence(twoDigits(dayText), reference, day)) {
-            const LegalTime::DayMoment local =
-                LegalTime::parisFromUtc({day, twoDigits(hourText), twoDigits(minuteText)});
-            report.ReportTime = clockText(local.hour, local.minute);
-            report.ReportDate = dateText(local.day.year, local.day.month, local.day.day);
-            return keep(Section::Wind);
-        }
-
-        QDate date;
-        if (dayText.size() == 2 && isDigits(dayText))
+        const bool dayRead = dayText.size() == 2 && isDigits(dayText);
+        const bool wellFormed = dayRead && hourText.size() == 2 && isDigits(hourText) && twoDigits(hourText) <= 23
+            && minuteText.size() == 2 && isDigits(minuteText) && twoDigits(minuteText) <= 59;
+        QDate date;  // the plain rule below reads it too
+        if (dayRead) {
+            // The usual group, by the calendar's arithmetic: the QDate way
+            // converts days to and from their count some six times a report.
+            LegalTime::Day reference;
+            m_referenceDate.getDate(&reference.year, &reference.month, &reference.day);
+            LegalTime::Day day;
+            if (wellFormed && LegalTime::lastOccurrence(twoDigits(dayText), reference, day)) {
+                const LegalTime::DayMoment local =
+                    LegalTime::parisFromUtc({day, twoDigits(hourText), twoDigits(minuteText)});
+                report.ReportTime = clockText(local.hour, local.minute);
+                report.ReportDate = dateText(local.day.year, local.day.month, local.day.day);
+                return keep(Section::Wind);
+            }
+            // A reference outside years 1..9999, or a group for the plain rule.
             date = LegalTime::lastOccurrence(twoDigits(dayText), m_referenceDate);
-
-        if (date.isValid() && hourText.size() == 2 && isDigits(hourText) && twoDigits(hourText) <= 23
-            && minuteText.size() == 2 && isDigits(minuteText) && twoDigits(minuteText) <= 59) {
-            const LegalTime::Moment local =
-                LegalTime::parisFromUtc({date, twoDigits(hourText), twoDigits(minuteText)});
-            report.ReportTime = clockText(local.hour, local.minute);
-            report.ReportDate = dateText(local.date);
-            return keep(Section::Wind);
+            if (wellFormed && date.isValid()) {
+                const LegalTime::Moment local =
+                    LegalTime::parisFromUtc({date, twoDigits(hourText), twoDigits(minuteText)});
+                report.ReportTime = clockText(local.hour, local.minute);
+                report.ReportDate = dateText(local.date);
+                return keep(Section::Wind);
+            }
         }
 
         // A group with an odd piece ("06AB30Z", "0610") keeps the plain rule:
@@ -377,7 +358,7 @@ private:
             }
             QString time;
             time.reserve(5);
-            appendNumber(time, shown, 2);
+            appendWholeNumber(time, shown, 2);
             report.ReportTime = time.append(u':').append(chars(t, 5, 6));
         }
 

@@ -1,5 +1,7 @@
 #include "frenchreading.h"
 
+#include "numberreading.h"
+
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 using GroupReading::allDigits;
 using GroupReading::digitsValue;
+using NumberReading::appendWholeNumber;
 
 namespace {
 
@@ -143,36 +146,17 @@ std::optional<Phrase> phenomena(QStringView codes)
     return p;
 }
 
-// Appends a whole number without a temporary string, zero-padded to `width`.
-void appendNumber(Words &out, qint64 value, int width = 1)
-{
-    if (value < 0) {
-        out += u'-';
-        value = -value;
-    }
-    // Written from the right into a buffer, then appended at once.
-    char16_t digits[24];
-    int at = 24;
-    do {
-        digits[--at] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (24 - at < width && at > 0)
-        digits[--at] = u'0';
-    out.append(QStringView(digits + at, 24 - at));
-}
-
 void appendMetres(Words &out, int metres)
 {
-    appendNumber(out, metres);
+    appendWholeNumber(out, metres);
     out += u" m";
 }
 
 void appendFeetWithMetres(Words &out, int feet)
 {
-    appendNumber(out, feet);
+    appendWholeNumber(out, feet);
     out += u" ft (";
-    appendNumber(out, std::lround(feet * 0.3048 / 10.0) * 10);
+    appendWholeNumber(out, std::lround(feet * 0.3048 / 10.0) * 10);
     out += u" m)";
 }
 
@@ -187,10 +171,10 @@ void appendDistance(Words &out, int metres)
         return;
     }
     const int tenths = int(std::lround(metres / 100.0));
-    appendNumber(out, tenths / 10);
+    appendWholeNumber(out, tenths / 10);
     if (tenths % 10 != 0) {
         out += u',';
-        appendNumber(out, tenths % 10);
+        appendWholeNumber(out, tenths % 10);
     }
     out += u" km";
 }
@@ -215,13 +199,13 @@ int knotsToKmh(int knots)
 void appendSpeed(Words &out, int speed, int knots, bool metresPerSecond)
 {
     if (metresPerSecond) {
-        appendNumber(out, speed);
+        appendWholeNumber(out, speed);
         out += u" m/s (";
-        appendNumber(out, std::lround(speed * 3.6));
+        appendWholeNumber(out, std::lround(speed * 3.6));
     } else {
-        appendNumber(out, knots);
+        appendWholeNumber(out, knots);
         out += u" kt (";
-        appendNumber(out, knotsToKmh(knots));
+        appendWholeNumber(out, knotsToKmh(knots));
     }
     out += u" km/h)";
 }
@@ -241,7 +225,7 @@ void appendWind(Words &out, QStringView t)
     if (w.variable) {
         out += u"de direction variable";
     } else if (w.direction) {
-        appendNumber(out, *w.direction, 3);
+        appendWholeNumber(out, *w.direction, 3);
         out += u"°";
     } else {
         out += u"de direction inconnue";
@@ -281,7 +265,7 @@ void appendMiles(Words &out, QStringView whole, QStringView t)
     // Miles past 10 km are said as they are: "15SM" is 24 km.
     const int metres = GroupReading::milesToMetres(miles);
     if (metres >= 9999) {
-        appendNumber(out, std::lround(metres / 1000.0));
+        appendWholeNumber(out, std::lround(metres / 1000.0));
         out += u" km";
     } else {
         appendDistance(out, metres);
@@ -393,11 +377,11 @@ void appendTemperatures(Words &out, QStringView t)
     const auto air = GroupReading::signedTemperature(t.first(slash));
     const auto dew = GroupReading::signedTemperature(t.sliced(slash + 1));
     out += u"température ";
-    appendNumber(out, air.value_or(0));
+    appendWholeNumber(out, air.value_or(0));
     out += u" °C";
     if (dew) {
         out += u", point de rosée ";
-        appendNumber(out, *dew);
+        appendWholeNumber(out, *dew);
         out += u" °C";
     }
 }
@@ -407,15 +391,15 @@ void appendPressure(Words &out, QStringView t)
     const int value = digitsValue(t.sliced(1));
     out += u"QNH ";
     if (t[0] == u'Q') {
-        appendNumber(out, value);
+        appendWholeNumber(out, value);
         out += u" hPa";
         return;
     }
-    appendNumber(out, value / 100);
+    appendWholeNumber(out, value / 100);
     out += u',';
-    appendNumber(out, value % 100, 2);
+    appendWholeNumber(out, value % 100, 2);
     out += u" inHg (";
-    appendNumber(out, std::lround(value / 100.0 * 33.8639));
+    appendWholeNumber(out, std::lround(value / 100.0 * 33.8639));
     out += u" hPa)";
 }
 

@@ -24,6 +24,21 @@ int lastSundayOfMonth(int year, int month)
     return last - weekday;
 }
 
+// Summer time, from the last Sunday of March 01:00 UTC to the last Sunday of
+// October 01:00 UTC, for a day of years 1 on and its minutes since midnight UTC.
+bool summerTime(int year, int month, int day, int minutes)
+{
+    if (month == 3) {
+        const int start = lastSundayOfMonth(year, 3);
+        return day > start || (day == start && minutes >= 60);
+    }
+    if (month == 10) {
+        const int end = lastSundayOfMonth(year, 10);
+        return day < end || (day == end && minutes < 60);
+    }
+    return month > 3 && month < 10;
+}
+
 } // namespace
 
 namespace LegalTime {
@@ -61,7 +76,13 @@ QDate lastSunday(int year, int month)
 
 int parisOffsetHours(const Moment &utc)
 {
-    const int year = utc.date.year();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    utc.date.getDate(&year, &month, &day);
+    if (year >= 1)
+        return summerTime(year, month, day, utc.hour * 60 + utc.minute) ? 2 : 1;
+    // Before year 1, through the calendar.
     // Minutes since the start of the year's day, compared as (date, minutes).
     const auto before = [&utc](QDate day, int minutes) {
         return utc.date < day || (utc.date == day && utc.hour * 60 + utc.minute < minutes);
@@ -104,17 +125,7 @@ bool lastOccurrence(int day, const Day &reference, Day &found)
 DayMoment parisFromUtc(const DayMoment &utc)
 {
     const Day &d = utc.day;
-    const int minutes = utc.hour * 60 + utc.minute;
-    // Summer time from the last Sunday of March 01:00 UTC to the last Sunday
-    // of October 01:00 UTC.
-    bool summer = d.month > 3 && d.month < 10;
-    if (d.month == 3) {
-        const int start = lastSundayOfMonth(d.year, 3);
-        summer = d.day > start || (d.day == start && minutes >= 60);
-    } else if (d.month == 10) {
-        const int end = lastSundayOfMonth(d.year, 10);
-        summer = d.day < end || (d.day == end && minutes < 60);
-    }
+    const bool summer = summerTime(d.year, d.month, d.day, utc.hour * 60 + utc.minute);
     DayMoment local = utc;
     local.hour += summer ? 2 : 1;
     if (local.hour >= 24) {

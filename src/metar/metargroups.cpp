@@ -12,6 +12,8 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// A character's place in a short group, inline: the library's search is
+// made for long texts and costs more than the loop on three or four.
 inline qsizetype indexOfChar(QStringView t, char16_t c)
 {
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -19,18 +21,6 @@ inline qsizetype indexOfChar(QStringView t, char16_t c)
             return i;
     }
     return -1;
-}
-
-// The file's own inline test for digits: the tokenizer asks it for most groups.
-inline bool digitsOnly(QStringView t)
-{
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t) {
-        if (c.unicode() - u'0' > 9u)
-            return false;
-    }
-    return true;
 }
 
 bool isUpperOrDigit(QChar c)
@@ -236,14 +226,6 @@ GroupKind runwayKind(QStringView t)
     return isRunwayRange(t.sliced(slash + 1)) && slash > 1 ? GroupKind::RunwayRange : GroupKind::RunwayState;
 }
 
-// "08", "M05": a temperature of a report.
-inline bool isTemperature(QStringView t)
-{
-    if (!t.isEmpty() && t[0] == u'M')
-        t = t.sliced(1);
-    return t.size() == 2 && isDigit(t[0]) && isDigit(t[1]);
-}
-
 bool isTemperatures(QStringView t)
 {
     qsizetype slash = -1;
@@ -257,7 +239,8 @@ bool isTemperatures(QStringView t)
     if (slash <= 0)
         return false;
     const QStringView dew = t.sliced(slash + 1);
-    return isTemperature(t.first(slash)) && (dew.isEmpty() || same(dew, u"//") || isTemperature(dew));
+    return GroupReading::signedTemperature(t.first(slash))
+        && (dew.isEmpty() || same(dew, u"//") || GroupReading::signedTemperature(dew));
 }
 
 // "TX12/1214Z", "TNM02/1306Z".
@@ -287,15 +270,15 @@ GroupKind kindOf(QStringView t)
     // Each shape is tried only where its first or last character allows it:
     // most groups are typed after a test or two.
     if (isDigit(first)) {
-        if (n == 4 && digitsOnly(t))
+        if (n == 4 && allDigits(t))
             return GroupKind::Visibility;
-        if (n == 7 && last == u'Z' && digitsOnly(t.first(6)))
+        if (n == 7 && last == u'Z' && allDigits(t.first(6)))
             return GroupKind::Time;
-        if (n == 7 && t[3] == u'V' && digitsOnly(t.first(3)) && digitsOnly(t.sliced(4)))
+        if (n == 7 && t[3] == u'V' && allDigits(t.first(3)) && allDigits(t.sliced(4)))
             return GroupKind::WindSector;
-        if (n == 9 && t[4] == u'/' && digitsOnly(t.first(4)) && digitsOnly(t.sliced(5)))
+        if (n == 9 && t[4] == u'/' && allDigits(t.first(4)) && allDigits(t.sliced(5)))
             return GroupKind::Validity;
-        if (n > 4 && digitsOnly(t.first(4))) {
+        if (n > 4 && allDigits(t.first(4))) {
             const QStringView rest = t.sliced(4);
             if (same(rest, u"NDV"))
                 return GroupKind::Visibility;
@@ -341,7 +324,7 @@ GroupKind kindOf(QStringView t)
             return GroupKind::Amended;
         if (same(t, u"AMB"))
             return GroupKind::Colour;
-        if (n == 5 && digitsOnly(t.sliced(1)))
+        if (n == 5 && allDigits(t.sliced(1)))
             return GroupKind::Pressure;
         if (isTimeWord(t, u"AT"))
             return GroupKind::At;
@@ -385,11 +368,11 @@ GroupKind kindOf(QStringView t)
             return GroupKind::Nil;
         break;
     case u'P':
-        if (n == 6 && begins(t, u"PROB") && digitsOnly(t.sliced(4)))
+        if (n == 6 && begins(t, u"PROB") && allDigits(t.sliced(4)))
             return GroupKind::Probability;
         break;
     case u'Q':
-        if (n == 5 && digitsOnly(t.sliced(1)))
+        if (n == 5 && allDigits(t.sliced(1)))
             return GroupKind::Pressure;
         break;
     case u'R':
@@ -540,8 +523,8 @@ bool allDigits(QStringView t)
 {
     if (t.isEmpty())
         return false;
-    for (QChar c : t) {
-        if (!isDigit(c))
+    for (const QChar c : t) {
+        if (unsigned(c.unicode()) - u'0' > 9u)  // one comparison: below '0' wraps round
             return false;
     }
     return true;

@@ -20,4 +20,24 @@ bool isNumeric(QStringView text);
 // The number with its fraction kept and no range limit.
 std::optional<double> readNumber(QStringView text);
 
+// Appends a whole number, zero-padded to at least `width` digits (20 at the
+// most), through `out.append(QStringView)`: written from the right into a
+// buffer and appended at once, with no temporary string.
+template <class Text>
+void appendWholeNumber(Text &out, qint64 value, int width = 1)
+{
+    quint64 magnitude = value < 0 ? 0ull - quint64(value) : quint64(value);
+    char16_t digits[24];
+    int at = 24;
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (24 - at < width && at > 1)
+        digits[--at] = u'0';
+    if (value < 0)
+        digits[--at] = u'-';
+    out.append(QStringView(digits + at, 24 - at));
+}
+
 } // namespace NumberReading
