@@ -26,6 +26,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFileInfo>
 #include <QTimer>
 #include <QToolTip>
 
@@ -105,6 +106,7 @@ private slots:
     void watchFindsANewReportAllTheWayToTheBulletin();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
+    void fullDiskKeepsTheReportsUntilThereIsRoom();
     void boardTellsAFailedTryAtOnce();
     void reopenedBoardShowsTheKeptReports();
     void unusableHistoryIsSignedAndPollingGoesOn();
@@ -248,6 +250,45 @@ void TestWindowFetch::everyReportIsKeptOnce()
     QCOMPARE(o.fetchedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC));
     QCOMPARE(o.report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
     QVERIFY(!notice(window.get())->isVisible());
+}
+
+void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()
+{
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->observationStore());
+    ObservationStore *store = window->observationStore();
+    auto *start = child<QPushButton>(window.get(), "Command1");
+    int cycles = 0;
+    const auto cycle = [&] {
+        QTest::mouseClick(start, Qt::LeftButton);
+        ++cycles;
+        QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3 * cycles);
+        QTest::mouseClick(start, Qt::LeftButton);  // Stop
+    };
+    cycle();
+    QTRY_VERIFY(store->latest(u"LFSO"_s).has_value());
+
+    // Nancy's next report, met by a full disk: kept in memory, said at once.
+    QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s),
+                                        "2026/12/12 11:30\nLFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"));
+    {
+        TestSupport::ScopedFileSizeLimit full{rlim_t(QFileInfo(store->path() + u"-wal"_s).size())};
+        cycle();
+        QTRY_VERIFY(store->pendingCount() > 0);
+        QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique en attente : "_s));
+        QVERIFY2(notice(window.get())->text().contains(u"disque plein"_s), qPrintable(notice(window.get())->text()));
+    }
+    QCOMPARE(store->all(u"LFSN"_s).size(), 1);
+
+    // Room again: the next retry writes it, and the sign goes.
+    auto *retry = window->findChild<QTimer *>(u"storeRetry"_s);
+    QVERIFY(retry && retry->isActive());
+    retry->start(1);
+    QTRY_COMPARE(store->pendingCount(), 0);
+    QCOMPARE(store->all(u"LFSN"_s).size(), 2);
+    QCOMPARE(store->latest(u"LFSN"_s)->report, u"LFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s);
+    QTRY_VERIFY(!notice(window.get())->isVisible());
 }
 
 void TestWindowFetch::reopenedBoardShowsTheKeptReports()
