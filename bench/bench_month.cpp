@@ -11,6 +11,7 @@
 #include "benchsupport.h"
 #include "boardwindow.h"
 #include "fetchcycle.h"
+#include "cirrolinkcore.h"
 #include "formdizovurevi01.h"
 #include "observationstore.h"
 #include "stationboard.h"
@@ -82,7 +83,7 @@ bool writeHour(const QDateTime &observed, int cycle)
 bool runHour(FormDizovUrevi01 &window)
 {
     auto *cycle = window.findChild<FetchCycle *>(QStringLiteral("FetchCycle"));
-    StationBoard *board = window.stationBoard();
+    StationBoard *board = window.core()->stationBoard();
     auto *startStop = window.findChild<QPushButton *>(QStringLiteral("Command1"));
     QEventLoop loop;
     bool cycleEnded = false;
@@ -150,7 +151,7 @@ void BM_MonthOfPolling(benchmark::State &state)
     }
     state.counters["rss_start_MiB"] = first;
     state.counters["rss_end_MiB"] = rssMiB();
-    state.counters["kept_rows"] = double(window.observationStore() ? window.observationStore()->all(Codes[0]).size() * 3 : 0);
+    state.counters["kept_rows"] = double(window.core()->observationStore() ? window.core()->observationStore()->all(Codes[0]).size() * 3 : 0);
 }
 
 } // namespace

@@ -82,16 +82,16 @@ TestAddedStations::Run TestAddedStations::cycle(const QStringList &added, const 
     options.addedStationSpacingMs = 0;
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
-    if (!QTest::qWaitFor([&window] { return !window->startupBulletinPending(); }))
+    if (!QTest::qWaitFor([&window] { return !window->core()->startupBulletinPending(); }))
         qWarning("the start-up bulletin was not written");
-    const int count = window->stationBoard()->count();
+    const int count = window->core()->stationBoard()->count();
     if (count != 3 + added.size())
         qWarning("the board has %d stations", count);
     QTest::mouseClick(window->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
     // Every station's forecast, or its lack of one, ends the run.
     const bool ended = QTest::qWaitFor([&] {
         for (int i = 0; i < count; ++i) {
-            const StationCard &c = window->stationBoard()->card(i);
+            const StationCard &c = window->core()->stationBoard()->card(i);
             if (!c.forecast && !c.noForecast)
                 return false;
         }
@@ -123,14 +123,14 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     QVERIFY(!withAdded.text1.contains(u"LFJL"_s));
 
     // Metz on the board with its report and forecast, and in the history.
-    StationBoard *board = window->stationBoard();
+    StationBoard *board = window->core()->stationBoard();
     QCOMPARE(board->count(), 5);
     QCOMPARE(board->card(3).code, u"LFJL"_s);
     QCOMPARE(board->card(3).facts.visibilityMetres, 3000);
     QCOMPARE(board->card(3).facts.colourState, ColourState::Ylo2);
     QVERIFY(board->card(3).forecast && board->card(3).forecast->valid);
-    QTRY_VERIFY(window->observationStore());
-    QCOMPARE(window->observationStore()->all(u"LFJL"_s).size(), 1);
+    QTRY_VERIFY(window->core()->observationStore());
+    QCOMPARE(window->core()->observationStore()->all(u"LFJL"_s).size(), 1);
     // Luxembourg has no file on this server: the board says so, nothing else does.
     QVERIFY(board->card(4).fileMissing);
     QVERIFY(board->card(4).noForecast);
@@ -140,7 +140,7 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     auto *boardWindow = window->findChild<BoardWindow *>();
     QVERIFY(boardWindow->findChild<QGroupBox *>(u"card4"_s));
-    QVERIFY(window->stationRoster()->remove(3));
+    QVERIFY(window->core()->stationRoster()->remove(3));
     QCOMPARE(board->count(), 4);
     QCOMPARE(board->card(3).code, u"ELLX"_s);
     QVERIFY(!boardWindow->findChild<QGroupBox *>(u"card4"_s));
@@ -156,7 +156,7 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     exportButton->click();
     QVERIFY2(suggested.startsWith(u"ELLX"_s), qPrintable(suggested));
     // Added back, Metz's last report comes from the history at once.
-    QVERIFY(window->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
+    QVERIFY(window->core()->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
     QVERIFY(board->card(4).observation);
     QCOMPARE(board->card(4).facts.visibilityMetres, 3000);
 }
@@ -182,10 +182,10 @@ void TestAddedStations::theWatchFollowsAddedStations()
     options.fetch.todayUtc = [&now] { return now.date(); };
     FormDizovUrevi01 window(options);
     window.show();
-    QVERIFY(window.stationRoster()->add(u"LFJL"_s, u"Metz"_s));
+    QVERIFY(window.core()->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
     auto *watch = window.findChild<StationWatch *>();
     QCOMPARE(watch->stationCount(), 4);
-    StationBoard *board = window.stationBoard();
+    StationBoard *board = window.core()->stationBoard();
     QTest::mouseClick(window.findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
     QTRY_VERIFY(board->card(3).forecast.has_value());
     QCOMPARE(board->card(3).facts.visibilityMetres, 3000);  // the 13:00 report, from the hour's fetch

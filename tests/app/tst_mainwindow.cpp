@@ -141,7 +141,7 @@ std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow(int dpi)
     auto window = std::make_unique<FormDizovUrevi01>(options);
     // On Yes the test answers the close, never the destructor.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->writeStartupBulletin();  // what the first paint does on screen
+    window->core()->writeStartupBulletin();  // what the first paint does on screen
     return window;
 }
 
@@ -221,7 +221,7 @@ void TestMainWindow::panelsFirstLineIsNotCovered()
     auto window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->presentReport(report(u"12/12/2026"_s, u"12:00"_s, u"supérieure à 10 Km"_s,
+    window->core()->presentReport(report(u"12/12/2026"_s, u"12:00"_s, u"supérieure à 10 Km"_s,
                                  u"Quelques nuages à 1200 mètres.\r\n"_s), 0);
     const QImage whole = window->grab().toImage();
     for (const char *name : {"Text1", "Text2"}) {
@@ -441,8 +441,8 @@ void TestMainWindow::loadSelectsNancyAndWritesEmptyBulletin()
         QVERIFY(stationName(i).isEmpty());
     }
     QVERIFY(option(window.get(), 0)->isChecked());
-    QCOMPARE(window->stations().selected(), 0);
-    QCOMPARE(window->stations().cursor(), 0);
+    QCOMPARE(window->core()->stations().selected(), 0);
+    QCOMPARE(window->core()->stations().cursor(), 0);
     QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
     QCOMPARE(window->findChild<QPlainTextEdit *>(u"RichTextBox1"_s)->toPlainText(),
              QString::fromLatin1(page("Nancy   - ", "", "")).replace(u"\r\n"_s, u"\n"_s));
@@ -457,7 +457,7 @@ void TestMainWindow::loadWritesIntoTheCurrentDirectory()
     FormDizovUrevi01 window(options);
     QDir::setCurrent(saved);
     // Written later, still into the folder the window was started in.
-    window.writeStartupBulletin();
+    window.core()->writeStartupBulletin();
     QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
 }
 
@@ -467,7 +467,7 @@ void TestMainWindow::startupBulletinFollowsTheFirstPaint()
     options.bulletinDirectory = m_dir->path();
     options.confirmExit = [](QWidget *) { return false; };
     FormDizovUrevi01 window(options);
-    QVERIFY(window.startupBulletinPending());
+    QVERIFY(window.core()->startupBulletinPending());
     QVERIFY(!QFile::exists(bulletinPath()));
 
     bool paintedFirst = false;
@@ -489,7 +489,7 @@ void TestMainWindow::startupBulletinFollowsTheFirstPaint()
     window.show();
     QTRY_VERIFY(QFile::exists(bulletinPath()));
     QVERIFY(paintedFirst);
-    QVERIFY(!window.startupBulletinPending());
+    QVERIFY(!window.core()->startupBulletinPending());
     QCOMPARE(readWholeFile(bulletinPath()), page("Nancy   - ", "", ""));
 }
 
@@ -593,12 +593,12 @@ void TestMainWindow::selection()
     QTest::mouseClick(option(window.get(), button == 1 ? 3 : 1), Qt::LeftButton);
     QTest::mouseClick(option(window.get(), button), Qt::LeftButton);
     QVERIFY(option(window.get(), button)->isChecked());
-    QCOMPARE(window->stations().selected(), station);
-    QCOMPARE(window->stations().cursor(), station);
+    QCOMPARE(window->core()->stations().selected(), station);
+    QCOMPARE(window->core()->stations().cursor(), station);
     QCOMPARE(readWholeFile(bulletinPath()), page(nameDateTime.constData(), "", ""));
     // A selection shows nothing in the panels and stores no result.
     QVERIFY(window->findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText().isEmpty());
-    QVERIFY(window->stationResults().ResultDate[station].isEmpty());
+    QVERIFY(window->core()->stationResults().ResultDate[station].isEmpty());
 }
 
 void TestMainWindow::presentation()
@@ -609,18 +609,18 @@ void TestMainWindow::presentation()
     QTest::mouseClick(option(window.get(), 1), Qt::LeftButton);  // the bulletin follows Frescaty
     const QByteArray frescatyEmpty = readWholeFile(bulletinPath());
 
-    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"supérieure à 10 Km"_s, QString()), 0);
+    window->core()->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"supérieure à 10 Km"_s, QString()), 0);
     QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
     QCOMPARE(readWholeFile(bulletinPath()), frescatyEmpty);  // Nancy is not the selected station
 
-    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 5000 mètres"_s,
+    window->core()->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 5000 mètres"_s,
                                  u"Ciel couvert à 300 mètres.\r\n"_s), 0);
-    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 0800 mètres"_s,
+    window->core()->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"max 0800 mètres"_s,
                                  u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s), 1);
     QCOMPARE(readWholeFile(bulletinPath()),
              page("Frescaty  12/04/2007 - 12:30", "max 0800 m\xE8tres",
                   "Quelques nuages \xE0 500 m\xE8tres.\r\nNuages fragment\xE9s \xE0 1200 m\xE8tres.\r\n"));
-    window->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"supérieure à 10 Km"_s, u" Ciel dégagé"_s), 2);
+    window->core()->presentReport(report(u"12/04/2007"_s, u"12:30"_s, u"supérieure à 10 Km"_s, u" Ciel dégagé"_s), 2);
 
     QCOMPARE(text1->toPlainText(), panelText("Nancy  12/04/2007 - 11:30\r\nsupérieure à 10 Km\r\n\r\n"
                                              "Nancy  12/04/2007 - 12:30\r\nmax 5000 mètres\r\n\r\n"
@@ -634,7 +634,7 @@ void TestMainWindow::presentation()
     for (auto *panel : {text1, text2})
         QCOMPARE(panel->textCursor().position(), panel->document()->characterCount() - 1);
 
-    const StationResults &results = window->stationResults();
+    const StationResults &results = window->core()->stationResults();
     QCOMPARE(results.ResultTime[0], u"12:30"_s);
     QCOMPARE(results.ResultVisibility[0], u"max 5000 mètres"_s);
     QCOMPARE(results.ResultCeiling[0], u"Ciel couvert à 300 mètres.\r\n"_s);
@@ -653,10 +653,10 @@ void TestMainWindow::panelsKeepTheirLastLines()
     auto *text1 = window->findChild<QPlainTextEdit *>(u"Text1"_s);
     const MetarReport r = report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString());
     for (int i = 0; i < 2600; ++i)  // four lines an entry: past the 10,000-line limit
-        window->presentReport(r, 1);
+        window->core()->presentReport(r, 1);
     MetarReport last = r;
     last.VisibilityText = u"max 0800 mètres"_s;
-    window->presentReport(last, 1);
+    window->core()->presentReport(last, 1);
     QVERIFY(text1->blockCount() <= 10000);
     QVERIFY(text1->toPlainText().endsWith(u"Frescaty  12/04/2007 - 11:30\nmax 0800 mètres\n\n"_s));
     QCOMPARE(text1->textCursor().position(), text1->document()->characterCount() - 1);
@@ -671,7 +671,7 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     QVERIFY(!notice->isVisible());
     const QByteArray old = readWholeFile(bulletinPath());
     const int height = window->height();
-    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
+    window->core()->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
 
     // A full disk, which even root cannot write past.
     {
@@ -681,8 +681,8 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     }
 
     // The selection stands, the old bulletin is whole, and the window says so.
-    QCOMPARE(window->stations().selected(), 1);
-    QCOMPARE(window->stations().cursor(), 1);
+    QCOMPARE(window->core()->stations().selected(), 1);
+    QCOMPARE(window->core()->stations().cursor(), 1);
     QCOMPARE(readWholeFile(bulletinPath()), old);
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().startsWith(u"Bulletin non enregistré : "_s + bulletinPath()));
@@ -701,7 +701,7 @@ void TestMainWindow::unwritableBulletinIsShownAndMended()
     }
 
     // The next good write takes the sign away, and the room it took.
-    window->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
+    window->core()->presentReport(report(u"12/04/2007"_s, u"11:30"_s, u"max 5000 mètres"_s, QString()), 1);
     QVERIFY(!notice->isVisible());
     QCOMPARE(window->height(), height);
     QCOMPARE(readWholeFile(bulletinPath()),

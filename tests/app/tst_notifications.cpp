@@ -89,7 +89,7 @@ void TestNotifications::oneNotificationPerStationAndReport()
     options.notificationBus = QDBusConnection::sessionBus();
     FormDizovUrevi01 window(options);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    StationBoard *board = window.stationBoard();
+    StationBoard *board = window.core()->stationBoard();
     const QDateTime now = options.fetch.clockUtc();
     board->recordObservation(0, {Clear, now.addSecs(-3600), now.addSecs(-3600)});
     QTest::qWait(0);
@@ -145,11 +145,11 @@ void TestNotifications::noneForWhatTheHistoryRestores()
     FormDizovUrevi01 window(options);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     // Two days old and in fog: shown at start-up, "muet", without a word to the desktop.
-    window.stationBoard()->restoreObservation(0, {Fog, now.addDays(-2), now.addDays(-2)});
-    window.stationBoard()->refresh();
+    window.core()->stationBoard()->restoreObservation(0, {Fog, now.addDays(-2), now.addDays(-2)});
+    window.core()->stationBoard()->refresh();
     QTest::qWait(50);
     QCOMPARE(m_service.calls.size(), 0);
-    QCOMPARE(window.stationBoard()->freshness(0), Freshness::Mute);
+    QCOMPARE(window.core()->stationBoard()->freshness(0), Freshness::Mute);
 }
 
 void TestNotifications::withoutAServiceTheBalloonSaysIt()

@@ -1,5 +1,6 @@
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
+#include "fetchcycle.h"
 #include "forecastfetch.h"
 #include "stationboard.h"
 #include "stationwatch.h"
@@ -164,7 +165,7 @@ std::unique_ptr<FormDizovUrevi01> TestWindowFetch::showWindow(const WindowOption
     auto window = std::make_unique<FormDizovUrevi01>(options);
     window->show();
     // The start-up bulletin follows the first paint.
-    if (!QTest::qWaitFor([&window] { return !window->startupBulletinPending(); }))
+    if (!QTest::qWaitFor([&window] { return !window->core()->startupBulletinPending(); }))
         qWarning("the start-up bulletin was not written");
     return window;
 }
@@ -183,7 +184,7 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QVERIFY(board->isVisible());
     QCOMPARE(board->windowTitle(), u"Tableau des stations"_s);
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
-    QTRY_VERIFY(window->stationBoard()->card(2).observation.has_value());
+    QTRY_VERIFY(window->core()->stationBoard()->card(2).observation.has_value());
 
     const auto label = [board](int card, const char *name) {
         return board->findChild<QGroupBox *>(u"card%1"_s.arg(card))->findChild<QLabel *>(QLatin1StringView(name));
@@ -199,18 +200,18 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
     QCOMPARE(label(2, "visibility")->text(), u"1400\u00a0m (4593\u00a0ft)"_s);
     QCOMPARE(label(2, "clouds")->text(), u"base 400\u00a0ft (122\u00a0m), plafond 400\u00a0ft (122\u00a0m)"_s);
-    QCOMPARE(window->stationBoard()->freshness(1), Freshness::Mute);
+    QCOMPARE(window->core()->stationBoard()->freshness(1), Freshness::Mute);
 
     // The forecasts follow the reports on their own connection.
-    QTRY_VERIFY(window->stationBoard()->card(2).forecast.has_value());
-    QTRY_VERIFY(window->stationBoard()->card(0).forecast.has_value());
-    QTRY_VERIFY(window->stationBoard()->card(1).noForecast);
+    QTRY_VERIFY(window->core()->stationBoard()->card(2).forecast.has_value());
+    QTRY_VERIFY(window->core()->stationBoard()->card(0).forecast.has_value());
+    QTRY_VERIFY(window->core()->stationBoard()->card(1).noForecast);
     QCOMPARE(label(0, "forecast")->text(),
              u"émise le 12/12 à 11 h 00 UTC (il y a 2 h 05), valable du 12/12 12 h au 13/12 12 h UTC"_s);
     QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"en cours — prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
     QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
     // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
-    const QList<ColourState> line = window->stationBoard()->forecastLine(0);
+    const QList<ColourState> line = window->core()->stationBoard()->forecastLine(0);
     QCOMPARE(line[0], ColourState::Blu);
     QCOMPARE(line[2], ColourState::Grn);
     QCOMPARE(line[9], ColourState::Ylo1);
@@ -222,8 +223,8 @@ void TestWindowFetch::boardTellsAFailedTryAtOnce()
     // Nothing listens: the try is retried without end, and the board says so meanwhile.
     auto window = makeWindow(TestSupport::freeLoopbackPort());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
-    QTRY_VERIFY(window->stationBoard()->card(0).lastFetch.has_value());
-    const FetchOutcome outcome = *window->stationBoard()->card(0).lastFetch;
+    QTRY_VERIFY(window->core()->stationBoard()->card(0).lastFetch.has_value());
+    const FetchOutcome outcome = *window->core()->stationBoard()->card(0).lastFetch;
     QVERIFY(!outcome.succeeded);
     QCOMPARE(outcome.reason, u"connexion refusée"_s);
     QCOMPARE(outcome.whenUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC));
@@ -234,15 +235,15 @@ void TestWindowFetch::everyReportIsKeptOnce()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     auto *start = child<QPushButton>(window.get(), "Command1");
     for (int cycle = 0; cycle < 2; ++cycle) {
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(window->stationResults().ResultDate[2].isEmpty(), false);
-        QTRY_COMPARE(window->stations().cursor(), 0);
+        QTRY_COMPARE(window->core()->stationResults().ResultDate[2].isEmpty(), false);
+        QTRY_COMPARE(window->core()->stations().cursor(), 0);
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     }
-    ObservationStore *store = window->observationStore();
+    ObservationStore *store = window->core()->observationStore();
     QCOMPARE(store->all(u"LFSN"_s).size(), 1);
     QCOMPARE(store->all(u"LFSF"_s).size(), 1);
     const StoredObservation o = *store->latest(u"LFSO"_s);
@@ -256,8 +257,8 @@ void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
-    ObservationStore *store = window->observationStore();
+    QTRY_VERIFY(window->core()->observationStore());
+    ObservationStore *store = window->core()->observationStore();
     auto *start = child<QPushButton>(window.get(), "Command1");
     int cycles = 0;
     const auto cycle = [&] {
@@ -305,8 +306,8 @@ void TestWindowFetch::reopenedBoardShowsTheKeptReports()
     }
     // A new start: no fetch yet, the clock at 13:05:33 UTC.
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
-    QTRY_VERIFY(window->stationBoard()->card(0).observation.has_value());
-    StationBoard *board = window->stationBoard();
+    QTRY_VERIFY(window->core()->stationBoard()->card(0).observation.has_value());
+    StationBoard *board = window->core()->stationBoard();
     QCOMPARE(board->ageText(0), u"il y a 35 min"_s);
     QCOMPARE(board->freshness(0), Freshness::Current);
     QCOMPARE(board->card(0).facts.colourState, ColourState::Ylo1);
@@ -332,11 +333,11 @@ void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique indisponible"_s));
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"in-the-way/history"_s));
     QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique indisponible"_s));
-    QVERIFY(!window->observationStore());
+    QVERIFY(!window->core()->observationStore());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
-    QVERIFY(window->stationBoard()->card(2).observation.has_value());
+    QVERIFY(window->core()->stationBoard()->card(2).observation.has_value());
 }
 
 void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
@@ -346,7 +347,7 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
     QVERIFY(TestSupport::writeWholeFile(folder + u"/observations.sqlite"_s, "not a database at all\n"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     QVERIFY(notice(window.get())->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
                                                + u"/observations.sqlite.broken-"_s));
     QCOMPARE(QDir(folder).entryList({u"observations.sqlite.broken-*"_s}).size(), 1);
@@ -356,9 +357,9 @@ void TestWindowFetch::exportWritesTheStationsObservations()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
-    QTRY_VERIFY(window->observationStore()->latest(u"LFSO"_s).has_value());
+    QTRY_VERIFY(window->core()->observationStore()->latest(u"LFSO"_s).has_value());
 
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     auto *board = window->findChild<BoardWindow *>();
@@ -390,7 +391,7 @@ void TestWindowFetch::exportWritesTheStationsObservations()
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
 {
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     auto *board = window->findChild<BoardWindow *>();
     auto *check = board->findChild<QPushButton *>(u"checkHistory"_s);
@@ -417,8 +418,8 @@ void TestWindowFetch::startFetchesShowsAndStops()
     QTRY_COMPARE(entries(text1), 3);
     QCOMPARE(window->windowTitle(), u"Cirrolink - Zavur"_s);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(window->stationResults().ResultCeiling[2], u"Ciel couvert à 100 mètres.\r\n"_s);
-    QCOMPARE(window->stations().cursor(), 0);
+    QCOMPARE(window->core()->stationResults().ResultCeiling[2], u"Ciel couvert à 100 mètres.\r\n"_s);
+    QCOMPARE(window->core()->stations().cursor(), 0);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
     QCOMPARE(child<QLabel>(window.get(), "Label2")->text(), u"Transfert:  Aeroport 00/00/0000  00:00:00  "_s);
     QVERIFY(!notice(window.get())->isVisible());
@@ -502,12 +503,12 @@ void TestWindowFetch::refusedAnswerIsSignedAndNotShown()
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     // Frescaty is selected, so the cycle runs Frescaty (refused), then Ochey.
     QTRY_COMPARE(entries(text1), 1);
-    QTRY_COMPARE(window->stations().cursor(), 0);
+    QTRY_COMPARE(window->core()->stations().cursor(), 0);
     QVERIFY(notice(window.get())->isVisible());
     QCOMPARE(notice(window.get())->text(),
              u"Frescaty (LFSF) : fichier introuvable (404), redemandé au prochain cycle"_s);
     QVERIFY(!text1->toPlainText().contains(u"Frescaty"_s));
-    QVERIFY(window->stationResults().ResultDate[1].isEmpty());
+    QVERIFY(window->core()->stationResults().ResultDate[1].isEmpty());
     QCOMPARE(readWholeFile(bulletinPath()), bulletin);
 
     // Stop takes the fetch signs away.
@@ -526,7 +527,7 @@ void TestWindowFetch::signClearsAfterTheStationsNextGoodFetch()
     QTRY_VERIFY(notice(window.get())->text().startsWith(u"Nancy (LFSN) : fichier introuvable (404)"_s));
 
     QVERIFY(TestSupport::writeWholeFile(nancy, nancyFile));
-    QTRY_VERIFY(!window->stationResults().ResultDate[0].isEmpty());
+    QTRY_VERIFY(!window->core()->stationResults().ResultDate[0].isEmpty());
     QVERIFY(!notice(window.get())->isVisible());
     QVERIFY(notice(window.get())->lines().isEmpty());
 }
@@ -539,7 +540,7 @@ void TestWindowFetch::cutAnswerKeepsWhatWasShown()
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(text2), 3);
     const QByteArray bulletin = readWholeFile(bulletinPath());
-    const QString ceiling = window->stationResults().ResultCeiling[0];
+    const QString ceiling = window->core()->stationResults().ResultCeiling[0];
     QVERIFY(ceiling.contains(u"Nuages fragmentés à 3000 mètres."_s));
 
     // The server now dies in the middle of every answer.
@@ -547,7 +548,7 @@ void TestWindowFetch::cutAnswerKeepsWhatWasShown()
     QTRY_VERIFY(notice(window.get())->text().contains(u"Nancy (LFSN) : pas de réponse complète"_s));
     QTRY_VERIFY(notice(window.get())->text().contains(u"nouvel essai fait"_s));  // and it is tried again
     QCOMPARE(entries(text2), 3);
-    QCOMPARE(window->stationResults().ResultCeiling[0], ceiling);
+    QCOMPARE(window->core()->stationResults().ResultCeiling[0], ceiling);
     QCOMPARE(readWholeFile(bulletinPath()), bulletin);
 }
 
@@ -613,7 +614,7 @@ void TestWindowFetch::endToEndWithTheStandInProcess()
 
     QCOMPARE(text1->toPlainText(), SamplesVisibility);
     QCOMPARE(text2->toPlainText(), SamplesCeiling);
-    const StationResults &r = window->stationResults();
+    const StationResults &r = window->core()->stationResults();
     QCOMPARE(r.ResultVisibility[1], u"max 4000 mètres"_s);
     QCOMPARE(r.ResultDate[2], u"12/12/2026"_s);
     QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
@@ -640,8 +641,8 @@ void TestWindowFetch::crLfLineEndsEndToEnd()
     QCOMPARE(text1->toPlainText(), SamplesVisibility);
     QCOMPARE(child<QPlainTextEdit>(window.get(), "Text2")->toPlainText(), SamplesCeiling);
     QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
-    QTRY_VERIFY(window->observationStore());
-    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->report,
+    QTRY_VERIFY(window->core()->observationStore());
+    QCOMPARE(window->core()->observationStore()->latest(u"LFSN"_s)->report,
              u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015"_s);
     QVERIFY(!notice(window.get())->isVisible());
 }
@@ -667,19 +668,19 @@ void TestWindowFetch::badReportsAreNeitherShownNorKept()
     QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s), nancyFile));
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     const QByteArray bulletin = readWholeFile(bulletinPath());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     QTRY_COMPARE(entries(text1), 2);
-    QTRY_COMPARE(window->stations().cursor(), 0);
+    QTRY_COMPARE(window->core()->stations().cursor(), 0);
     QVERIFY(!text1->toPlainText().contains(u"Nancy"_s));
-    QVERIFY(window->stationResults().ResultDate[0].isEmpty());
+    QVERIFY(window->core()->stationResults().ResultDate[0].isEmpty());
     QCOMPARE(readWholeFile(bulletinPath()), bulletin);  // Nancy is the bulletin's station
-    QVERIFY(!window->observationStore()->latest(u"LFSN"_s));
-    QVERIFY(window->observationStore()->latest(u"LFSO"_s));
-    QVERIFY(!window->stationBoard()->card(0).observation);
-    QCOMPARE(window->stationBoard()->card(0).lastFetch->reason, reason);
+    QVERIFY(!window->core()->observationStore()->latest(u"LFSN"_s));
+    QVERIFY(window->core()->observationStore()->latest(u"LFSO"_s));
+    QVERIFY(!window->core()->stationBoard()->card(0).observation);
+    QCOMPARE(window->core()->stationBoard()->card(0).lastFetch->reason, reason);
     QCOMPARE(notice(window.get())->text(), u"Nancy (LFSN) : "_s + reason + u", redemandé au prochain cycle"_s);
 }
 
@@ -690,17 +691,17 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
                                         "2026/12/12 08:00\nLFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"));
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QCOMPARE(child<QPlainTextEdit>(window.get(), "Text1")->toPlainText(), SamplesVisibility);
-    QCOMPARE(window->observationStore()->latest(u"LFSN"_s)->observedUtc,
+    QCOMPARE(window->core()->observationStore()->latest(u"LFSN"_s)->observedUtc,
              QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
-    const BoardObservation o = *window->stationBoard()->card(0).observation;
+    const BoardObservation o = *window->core()->stationBoard()->card(0).observation;
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     QCOMPARE(StationBoard::dateLineNote(o), u"ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s);
-    QVERIFY(StationBoard::dateLineNote(*window->stationBoard()->card(1).observation).isEmpty());
+    QVERIFY(StationBoard::dateLineNote(*window->core()->stationBoard()->card(1).observation).isEmpty());
     auto *observed = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"observed"_s);
     QTRY_VERIFY2(observed->text().endsWith(u" — ligne de date du fichier : 12/12/2026 8 h 00 UTC, heure du message retenue"_s),
                  qPrintable(observed->text()));
@@ -767,7 +768,7 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
     options.fetch.todayUtc = [&now] { return now.date(); };
     auto window = showWindow(options);
-    QTRY_VERIFY(window->observationStore());
+    QTRY_VERIFY(window->core()->observationStore());
     auto *watch = window->findChild<StationWatch *>();
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
@@ -788,19 +789,19 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     QVERIFY(text1->toPlainText().endsWith(u"Nancy  12/12/2026 - 14:30\nmax 3000 mètres\n\n"_s));
     QVERIFY2(readWholeFile(bulletinPath()).startsWith("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 14:30<BR>"),
              readWholeFile(bulletinPath()).constData());
-    QCOMPARE(window->stationResults().ResultTime[0], u"14:30"_s);
-    const StationCard &card = window->stationBoard()->card(0);
+    QCOMPARE(window->core()->stationResults().ResultTime[0], u"14:30"_s);
+    const StationCard &card = window->core()->stationBoard()->card(0);
     QCOMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
     QCOMPARE(card.facts.colourState, ColourState::Ylo1);
-    QVERIFY(!window->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
-    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+    QVERIFY(!window->core()->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
+    QCOMPARE(window->core()->observationStore()->all(u"LFSN"_s).size(), 2);
 
     // Asked again: unchanged, nothing added.
     now = now.addSecs(600);
     watch->runDue();
     QTRY_VERIFY(!watch->isFetching());
     QCOMPARE(entries(text1), 4);
-    QCOMPARE(window->observationStore()->all(u"LFSN"_s).size(), 2);
+    QCOMPARE(window->core()->observationStore()->all(u"LFSN"_s).size(), 2);
     QVERIFY(!notice(window.get())->isVisible());
 }
 
@@ -830,7 +831,7 @@ void TestWindowFetch::refusedCertificateIsShown()
     windowOptions.fetch.retryIntervalMs = 200;
     FormDizovUrevi01 window(windowOptions);
     window.show();
-    QTRY_VERIFY(!window.startupBulletinPending());
+    QTRY_VERIFY(!window.core()->startupBulletinPending());
     const QByteArray bulletin = readWholeFile(bulletinPath());
     QTest::mouseClick(child<QPushButton>(&window, "Command1"), Qt::LeftButton);
 

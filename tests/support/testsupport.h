@@ -4,6 +4,7 @@
 // whole, a free loopback port, a file-size limit for a scope, and the
 // stand-in server and the main window made the way the tests need them.
 
+#include "cirrolinkcore.h"
 #include "formdizovurevi01.h"
 #include "standinserver.h"
 

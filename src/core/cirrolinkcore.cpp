@@ -1,0 +1,371 @@
+#include "cirrolinkcore.h"
+
+#include "addedstationsfetch.h"
+#include "alertnotifications.h"
+#include "bulletinfile.h"
+#include "bulletinpage.h"
+#include "fetchcycle.h"
+#include "fetchfailure.h"
+#include "forecastfetch.h"
+#include "historykeeper.h"
+#include "metarreport.h"
+#include "observationstore.h"
+#include "panelentries.h"
+#include "signs.h"
+#include "stationboard.h"
+#include "stationroster.h"
+#include "stations.h"
+#include "stationwatch.h"
+
+#include <QDir>
+#include <QSettings>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString WatchSetting = QStringLiteral("suiviRapproche");
+
+QList<StationBoard::Station> boardStations(const StationRoster &roster)
+{
+    QList<StationBoard::Station> stations;
+    for (const auto &entry : roster.entries())
+        stations.append({entry.code, entry.name});
+    return stations;
+}
+
+QStringList codes(const StationRoster &roster, int from)
+{
+    QStringList out;
+    for (int i = from; i < roster.count(); ++i)
+        out.append(roster.entries().at(i).code);
+    return out;
+}
+
+} // namespace
+
+CirrolinkCore::CirrolinkCore(CoreOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    // The bulletin goes where the program was started, even when it is
+    // written a moment later.
+    if (m_options.bulletinDirectory.isEmpty())
+        m_options.bulletinDirectory = QDir::currentPath();
+    m_watchOn = m_options.watch
+        || (m_options.settings && m_options.settings->value(WatchSetting, false).toBool());
+    m_signs = new Signs(this);
+    m_signs->setObjectName(u"Signs"_s);
+    // The board's stations are the roster's: the three, then those added.
+    QList<StationRoster::Entry> fixed;
+    for (int station = 0; station < StationCount; ++station)
+        fixed.append({stationCode(station), stationName(station).trimmed()});
+    m_roster = new StationRoster(fixed, m_options.settings, this);
+    m_roster->setObjectName(u"StationRoster"_s);
+    m_board = new StationBoard(boardStations(*m_roster), m_options.fetch.clockUtc, this);
+    m_board->setObjectName(u"StationBoard"_s);
+    m_history = new HistoryKeeper(m_options.storeFolder, m_options.fetch.clockUtc, m_signs, this);
+    m_notifications = new AlertNotifications(m_board, m_options.notificationBus, this);
+    connect(m_notifications, &AlertNotifications::unavailable, this, &CirrolinkCore::notificationUnavailable);
+    // One notification a station and report, whatever it changed.
+    connect(m_board, &StationBoard::alertsGathered, m_notifications, &AlertNotifications::notify);
+    m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
+    m_forecasts = new ForecastFetch(m_options.fetch, this);
+    m_watch = new StationWatch(m_options.fetch, m_options.watchIntervals, this);
+    m_added = new AddedStationsFetch(m_options.fetch, m_options.addedStationSpacingMs, this);
+    wireCycle();
+    wireWatch();
+    wireAddedStations();
+}
+
+CirrolinkCore::~CirrolinkCore() = default;
+
+QString CirrolinkCore::historySign()
+{
+    return HistoryKeeper::SignSource;
+}
+
+void CirrolinkCore::wireCycle()
+{
+    connect(m_cycle, &FetchCycle::callStarted, this, [this](const QDateTime &when, int station) {
+        emit callStarted(when, station);
+        emit captionChanged(stationCode(station) + QStringLiteral("  Connexion en cours..."));
+    });
+    connect(m_cycle, &FetchCycle::requestSent, this, &CirrolinkCore::requestSent);
+    connect(m_cycle, &FetchCycle::ticked, this, &CirrolinkCore::ticked);
+    connect(m_cycle, &FetchCycle::retrying, this, &CirrolinkCore::retrying);
+    connect(m_cycle, &FetchCycle::reportReady, this, &CirrolinkCore::takeReport);
+    connect(m_cycle, &FetchCycle::observationReceived, this, [this](int station, const StationObservation &o) {
+        takeObservation(station, o);
+        m_forecasts->request(station);  // after its report, on a connection of its own
+    });
+    // The watch compares its next requests with what the cycle brought.
+    connect(m_cycle, &FetchCycle::fileReceived, m_watch, &StationWatch::reportSeen);
+    connect(m_forecasts, &ForecastFetch::fileReceived, m_watch, &StationWatch::forecastSeen);
+    connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
+        // The board tells every failed try, retried or not.
+        m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                               failure.kind == FetchFailure::Kind::NotFound);
+        if (!failure.retried) {
+            m_forecasts->request(station);
+            // Nothing is being connected any more: the caption no longer says so.
+            emit captionChanged(QStringLiteral(" Cirrolink"));
+        }
+        // Nothing of the answer is shown as data: the sign says why, in
+        // French; the system's own words go to its detail only.
+        m_signs->set(fetchSign(station), failureNotice(stationCode(station), stationName(station), failure),
+                     failure.detail);
+        emit fetchFailed(stationCode(station), StationFile::Report, failure);
+    });
+    // Forecasts: the board's; a failure has its sign as a report's has, a
+    // missing file is only "no forecast".
+    connect(m_forecasts, &ForecastFetch::forecastReceived, this, &CirrolinkCore::takeForecast);
+    connect(m_forecasts, &ForecastFetch::forecastMissing, this, &CirrolinkCore::takeNoForecast);
+    connect(m_forecasts, &ForecastFetch::forecastFailed, this, [this](int station, const FetchFailure &failure) {
+        m_signs->set(forecastSign(station),
+                     u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
+                     failure.detail);
+        emit fetchFailed(stationCode(station), StationFile::Forecast, failure);
+    });
+}
+
+void CirrolinkCore::wireWatch()
+{
+    // A report the watch finds takes the cycle's path: history, board,
+    // panels, results, the bulletin of the selected station.
+    connect(m_watch, &StationWatch::reportFound, this, [this](int station, const FetchedFile &file) {
+        takeObservation(station, observationOf(file));
+        // Stations added to the board have no panel, result or bulletin.
+        if (station < StationCount)
+            takeReport(decodedReport(file, m_options.fetch.todayUtc()), station);
+    });
+    connect(m_watch, &StationWatch::forecastFound, this, [this](int station, const FetchedFile &file) {
+        takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
+    });
+    connect(m_watch, &StationWatch::forecastMissing, this, &CirrolinkCore::takeNoForecast);
+    connect(m_watch, &StationWatch::answered, this, [this](int station, StationFile file) {
+        m_signs->clear(file == StationFile::Report ? fetchSign(station) : forecastSign(station));
+    });
+    connect(m_watch, &StationWatch::failed, this, &CirrolinkCore::watchFailed);
+}
+
+void CirrolinkCore::watchFailed(int station, StationFile file, const FetchFailure &failure, bool keepsFailing)
+{
+    if (file == StationFile::Report)
+        m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
+                               failure.kind == FetchFailure::Kind::NotFound);
+    if (station >= 0 && station < m_board->count())
+        emit fetchFailed(m_board->card(station).code, file, failure);
+    // One failed ask is no news: a station that keeps failing gets the
+    // cycle's sign; an added one has its card only.
+    if (!keepsFailing || station >= StationCount)
+        return;
+    const QString text = failureNotice(stationCode(station), stationName(station), failure);
+    if (file == StationFile::Report)
+        m_signs->set(fetchSign(station), text, failure.detail);
+    else
+        m_signs->set(forecastSign(station), u"Prévision — "_s + text, failure.detail);
+}
+
+void CirrolinkCore::wireAddedStations()
+{
+    m_added->setStations(codes(*m_roster, m_roster->fixedCount()));
+    // The watch follows every station of the board, asking one at a time.
+    m_watch->setStations(codes(*m_roster, 0));
+    m_watch->setStartSpacing(m_options.addedStationSpacingMs);
+    connect(m_roster, &StationRoster::changed, this, &CirrolinkCore::rosterChanged);
+    // The added stations come after the three of the window, every hour:
+    // they never delay them or the bulletin.
+    connect(m_cycle, &FetchCycle::cycleEnded, m_added, &AddedStationsFetch::run);
+    // Their reports and forecasts go to the board and the history only: the
+    // panels, results and bulletin stay the window's three.
+    connect(m_added, &AddedStationsFetch::fileReceived, this, &CirrolinkCore::takeAddedFile);
+    connect(m_added, &AddedStationsFetch::fetchFailed, this, &CirrolinkCore::takeAddedFailure);
+}
+
+void CirrolinkCore::rosterChanged()
+{
+    m_watch->setStations(codes(*m_roster, 0));
+    m_board->setStations(boardStations(*m_roster));
+    m_added->setStations(codes(*m_roster, m_roster->fixedCount()));
+    // A station just added shows what the history knows of it at once.
+    if (observationStore())
+        restoreFromStore();
+}
+
+void CirrolinkCore::takeAddedFile(const QString &code, const FetchedFile &file)
+{
+    const int station = m_board->indexOf(code);
+    if (station < 0)
+        return;
+    if (file.file == StationFile::Forecast) {
+        m_watch->forecastSeen(station, file);
+        m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
+        emit forecastTaken(station, code, file.dateLineUtc);
+        return;
+    }
+    m_watch->reportSeen(station, file);
+    StationObservation o = observationOf(file);
+    o.disagreeingDateLineUtc = {};
+    const HistoryKeeper::Outcome kept = keep(station, o);
+    m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+    emit observationTaken(station, code, o.observedUtc, kept);
+}
+
+void CirrolinkCore::takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure)
+{
+    const int station = m_board->indexOf(code);
+    if (station < 0)
+        return;
+    emit fetchFailed(code, file, failure);
+    const bool missing = failure.kind == FetchFailure::Kind::NotFound;
+    if (file == StationFile::Forecast) {
+        if (missing)
+            m_board->recordNoForecast(station);
+        return;
+    }
+    m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(), missing);
+}
+
+void CirrolinkCore::start()
+{
+    m_polling = true;
+    m_cycle->start();
+    if (m_watchOn)
+        m_watch->start();
+    emit pollingChanged(true);
+}
+
+void CirrolinkCore::stop()
+{
+    m_polling = false;
+    m_cycle->stop();
+    m_forecasts->stop();
+    m_watch->stop();
+    m_added->stop();
+    for (int station = 0; station < StationCount; ++station) {
+        m_signs->clear(fetchSign(station));
+        m_signs->clear(forecastSign(station));
+    }
+    emit pollingChanged(false);
+    emit captionChanged(QStringLiteral("Metar KV"));
+}
+
+void CirrolinkCore::shutdown()
+{
+    // The exchange under way is dropped: its answer is never shown.
+    m_polling = false;
+    m_cycle->stop();
+    m_forecasts->stop();
+    m_watch->stop();
+    m_added->stop();
+    m_history->close();
+}
+
+void CirrolinkCore::setWatch(bool on)
+{
+    m_watchOn = on;
+    if (m_options.settings)
+        m_options.settings->setValue(WatchSetting, on);
+    // Only while polling is started.
+    if (on && m_polling)
+        m_watch->start();
+    else if (!on)
+        m_watch->stop();
+}
+
+void CirrolinkCore::selectStation(int station)
+{
+    m_stations.select(station >= 0 && station < StationCount ? station : m_stations.selected());
+    if (!m_startupBulletinPending)
+        WriteHtmlPage(m_stations.cursor());
+}
+
+void CirrolinkCore::takeObservation(int station, const StationObservation &o)
+{
+    const HistoryKeeper::Outcome kept = keep(station, o);
+    m_board->recordObservation(station,
+                               BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
+    emit observationTaken(station, m_board->card(station).code, o.observedUtc, kept);
+}
+
+HistoryKeeper::Outcome CirrolinkCore::keep(int station, const StationObservation &o)
+{
+    openStore();  // a report fetched before the first paint is still kept
+    const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
+    return m_history->keep(StoredObservation{m_board->card(station).code, observed, o.fetchedUtc, o.reportLine});
+}
+
+void CirrolinkCore::takeReport(const MetarReport &report, int station)
+{
+    m_signs->clear(fetchSign(station));
+    presentReport(report, station);
+}
+
+void CirrolinkCore::takeForecast(int station, const StationForecast &forecast)
+{
+    m_signs->clear(forecastSign(station));
+    m_board->recordForecast(station, forecast.text, forecast.writtenUtc, forecast.fetchedUtc);
+    emit forecastTaken(station, m_board->card(station).code, forecast.writtenUtc);
+}
+
+void CirrolinkCore::takeNoForecast(int station)
+{
+    m_signs->clear(forecastSign(station));
+    m_board->recordNoForecast(station);
+}
+
+void CirrolinkCore::presentReport(const MetarReport &report, int station)
+{
+    emit panelEntriesReady(station, composePanelEntries(stationName(station), report));
+    m_results.store(station, report);
+    if (m_stations.selected() == station)
+        WriteHtmlPage(station);
+    emit captionChanged(QStringLiteral("Cirrolink - Zavur"));
+}
+
+bool CirrolinkCore::WriteHtmlPage(int station)
+{
+    m_startupBulletinPending = false;
+    const QString page = bulletinPage(stationName(station), m_results, station);
+    emit bulletinComposed(page);
+    const BulletinFile file(m_options.bulletinDirectory);
+    QString error;
+    if (!file.write(bulletinBytes(page), &error)) {
+        m_signs->set(bulletinSign(), QStringLiteral("Bulletin non enregistré : %1 (%2)").arg(file.path(), error));
+        return false;
+    }
+    m_signs->clear(bulletinSign());
+    emit bulletinWritten(station, file.path());
+    return true;
+}
+
+void CirrolinkCore::writeStartupBulletin()
+{
+    if (m_startupBulletinPending)
+        WriteHtmlPage(m_stations.selected());
+}
+
+void CirrolinkCore::openStore()
+{
+    if (m_history->open())
+        restoreFromStore();
+}
+
+ObservationStore *CirrolinkCore::observationStore() const
+{
+    return m_history->store();
+}
+
+void CirrolinkCore::restoreFromStore()
+{
+    ObservationStore *store = observationStore();
+    // Reopened, the board shows at once what was last known of each station.
+    for (int station = 0; station < m_board->count(); ++station) {
+        if (m_board->card(station).observation)
+            continue;
+        // Known before this run: it raises no alert, and no notification.
+        if (const auto last = store->latest(m_board->card(station).code))
+            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
+    }
+}

@@ -1,0 +1,33 @@
+#include "headlessservice.h"
+
+#include "cirrolinkcore.h"
+#include "eventlog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+HeadlessService::HeadlessService(CoreOptions options, int station, std::function<void(const QByteArray &)> writeLog,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_station(station)
+{
+    const auto clockUtc = options.fetch.clockUtc;
+    m_core = new CirrolinkCore(std::move(options), this);
+    m_log = new EventLog(m_core, clockUtc, std::move(writeLog), this);
+}
+
+HeadlessService::~HeadlessService() = default;
+
+void HeadlessService::begin()
+{
+    m_log->line(u"-"_s, u"Cirrolink " CIRROLINK_VERSION " sans écran, bulletin dans "_s
+                             + m_core->options().bulletinDirectory);
+    m_core->selectStation(m_station);
+    m_core->openStore();
+    m_core->start();
+}
+
+void HeadlessService::end()
+{
+    m_core->shutdown();
+    m_log->line(u"-"_s, u"arrêt, historique fermé"_s);
+}
