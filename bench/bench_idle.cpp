@@ -8,11 +8,13 @@
 // Beside it, the floor: a bare window whose only work is a 16-pixel light
 // switched every 500 ms, and a 500 ms timer with nothing to do. Each tick
 // wakes the process and repaints the light, which the program must do; what
-// it costs on a given machine is what those two rows measure.
+// it costs on a given machine is what those two rows measure. And Cirrolink
+// without a screen, the watch off and on: no window, no light to paint.
 
 #include "benchsupport.h"
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
+#include "headlessservice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +125,43 @@ void BM_IdleCpuPerHour(benchmark::State &state)
     state.counters["board_paints_per_min"] = paints.board * 60.0 / seconds;
 }
 
+// Cirrolink without a screen at rest after a cycle: argument 0: the watch
+// off, 1: on; 1: seconds measured.
+void BM_IdleHeadlessCpuPerHour(benchmark::State &state)
+{
+    const bool watch = state.range(0) == 1;
+    const int seconds = int(state.range(1));
+    QTemporaryDir folder;
+    CoreOptions options;
+    options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
+    options.storeFolder = folder.filePath(QStringLiteral("history"));
+    options.bulletinDirectory = folder.path();
+    options.watch = watch;
+    int lines = 0;
+    HeadlessService service(options, 0, [&lines](const QByteArray &) { ++lines; });
+    auto *cycle = service.findChild<FetchCycle *>(QStringLiteral("FetchCycle"));
+    {
+        QEventLoop loop;
+        QObject::connect(cycle, &FetchCycle::cycleEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+        service.begin();
+        if (loop.exec() != 0) {
+            state.SkipWithError("the cycle did not finish");
+            return;
+        }
+    }
+    wait(3000);  // the forecasts
+    int wakeups = 0;
+    const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                           &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
+    const int linesBefore = lines;
+    measureCpu(state, seconds);
+    QObject::disconnect(awake);
+    state.counters["wakeups_per_min"] = wakeups * 60.0 / seconds;
+    state.counters["log_lines_per_min"] = (lines - linesBefore) * 60.0 / seconds;
+    service.end();
+}
+
 // Argument 0: the timer alone, 1: the timer switching a light; 1: seconds.
 void BM_IdleFloor(benchmark::State &state)
 {
@@ -152,6 +191,7 @@ void BM_IdleFloor(benchmark::State &state)
 
 // Two minutes each: the board's ages change twice.
 BENCHMARK(BM_IdleCpuPerHour)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleHeadlessCpuPerHour)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleFloor)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)

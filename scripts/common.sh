@@ -8,7 +8,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6network6 libssl3 libbenchmark-dev
           xvfb xauth ca-certificates openssl fonts-liberation qt6-translations-l10n
           libqt6sql6-sqlite qt6-qpa-plugins desktop-file-utils appstream dpkg-dev
-          zlib1g-dev libsqlite3-dev weather-util-data libqt6dbus6 dbus-daemon dbus-bin)
+          zlib1g-dev libsqlite3-dev weather-util-data libqt6dbus6 dbus-daemon dbus-bin systemd)
 
 install_missing() {
     local missing=()

@@ -322,8 +322,10 @@ void ObservationStore::endSession()
 {
     if (m_sessionFd < 0)
         return;
-    // The last copy to close says so; another still running keeps "running".
-    if (::flock(m_sessionFd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(m_sessionFd, 0) == 0)
+    // The last copy to close takes the file away; another still running
+    // keeps it. Where it cannot be removed, it says "stopped" instead.
+    if (::flock(m_sessionFd, LOCK_EX | LOCK_NB) == 0
+        && ::unlink(QFile::encodeName(path() + SessionSuffix).constData()) != 0 && ::ftruncate(m_sessionFd, 0) == 0)
         (void)!::pwrite(m_sessionFd, "stopped\n", 8, 0);
     ::close(m_sessionFd);
     m_sessionFd = -1;

@@ -1,5 +1,6 @@
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
+#include "headlessservice.h"
 #include "fetchcycle.h"
 #include "forecastfetch.h"
 #include "stationboard.h"
@@ -107,6 +108,7 @@ private slots:
     void watchFindsANewReportAllTheWayToTheBulletin();
     void boardFillsItsCardsAndSaysWhichIsMute();
     void everyReportIsKeptOnce();
+    void headlessFaceWritesTheWindowsBulletinAndHistory();
     void fullDiskKeepsTheReportsUntilThereIsRoom();
     void boardTellsAFailedTryAtOnce();
     void reopenedBoardShowsTheKeptReports();
@@ -251,6 +253,30 @@ void TestWindowFetch::everyReportIsKeptOnce()
     QCOMPARE(o.fetchedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC));
     QCOMPARE(o.report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
     QVERIFY(!notice(window.get())->isVisible());
+}
+
+void TestWindowFetch::headlessFaceWritesTheWindowsBulletinAndHistory()
+{
+    // The same answers, once through the window and its Start, once without
+    // a screen: the same bulletin, byte for byte, and the same history.
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->core()->observationStore());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(window->core()->stationResults().ResultDate[2].isEmpty(), false);
+    const QByteArray windowBulletin = readWholeFile(bulletinPath());
+    QVERIFY(windowBulletin.contains("Nancy  12/12/2026 - "));
+
+    QTemporaryDir elsewhere;
+    CoreOptions options = TestSupport::coreOptions(elsewhere.path(), server->port());
+    options.storeFolder = elsewhere.filePath(u"history"_s);
+    HeadlessService headless(options, 0, [](const QByteArray &) {});
+    headless.begin();
+    QTRY_COMPARE(headless.core()->stationResults().ResultDate[2].isEmpty(), false);
+    QCOMPARE(readWholeFile(QDir(elsewhere.path()).filePath(u"metar_visu_kv01.html"_s)), windowBulletin);
+    for (const QString &code : {u"LFSN"_s, u"LFSF"_s, u"LFSO"_s})
+        QCOMPARE(headless.core()->observationStore()->all(code), window->core()->observationStore()->all(code));
+    headless.end();
 }
 
 void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()

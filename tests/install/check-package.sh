@@ -52,6 +52,21 @@ test -s "$scratch/metar_visu_kv01.html"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+# The user unit of the face without a screen is one systemd accepts, and
+# that face runs without a display and stops cleanly on SIGTERM.
+grep -qx 'ExecStart=/usr/bin/cirrolink --headless' /usr/lib/systemd/user/cirrolink.service
+systemd-analyze verify /usr/lib/systemd/user/cirrolink.service
+mkdir "$scratch/headless"
+(cd "$scratch/headless" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$scratch/headless/data" \
+    XDG_CONFIG_HOME="$scratch/headless/config" exec /usr/bin/cirrolink --headless 2>"$scratch/headless.log") &
+pid=$!
+for _ in $(seq 50); do grep -q 'interrogation démarrée' "$scratch/headless.log" && break; sleep 0.2; done
+kill -TERM "$pid"
+wait "$pid"
+pid=
+grep -q ' - arrêt, historique fermé$' "$scratch/headless.log"
+test -s "$scratch/headless/metar_visu_kv01.html"
+test ! -e "$scratch/headless/data/cirrolink/observations.sqlite.running"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y -qq cirrolink >/dev/null
 test ! -e /usr/bin/cirrolink
 echo "installed, ran and removed"

@@ -121,11 +121,10 @@ std::unique_ptr<ServerLinks> failingLinks(LinkFailure failure, const bool *faili
     return std::make_unique<FailingLinks>(std::move(failure), failing);
 }
 
-WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer)
+CoreOptions coreOptions(const QString &bulletinDirectory, quint16 port)
 {
-    WindowOptions options;
+    CoreOptions options;
     options.bulletinDirectory = bulletinDirectory;
-    options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), port);
     options.fetch.tickIntervalMs = 3600 * 1000;
     options.fetch.retryIntervalMs = 100;
@@ -137,6 +136,14 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
     options.notificationBus = QDBusConnection(QStringLiteral("cirrolink-tests-no-bus"));
     // The spacing between requests is shown by the fetch's own tests.
     options.addedStationSpacingMs = 0;
+    return options;
+}
+
+WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, const bool *answer)
+{
+    WindowOptions options;
+    static_cast<CoreOptions &>(options) = coreOptions(bulletinDirectory, port);
+    options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
     return options;
 }
 

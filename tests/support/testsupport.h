@@ -56,6 +56,11 @@ bool copySampleStations(const QString &directory);
 // ServerLinks seam with a stand-in behind it.
 std::unique_ptr<ServerLinks> failingLinks(LinkFailure failure, const bool *failing);
 
+// Options of the core for tests: its bulletin in `bulletinDirectory`, the
+// plain stand-in at `port`, short retries, ticks only when a test asks, a
+// fixed clock, and a notification bus never connected.
+CoreOptions coreOptions(const QString &bulletinDirectory, quint16 port);
+
 // Options of a main window for tests: its bulletin in `bulletinDirectory`, the
 // plain stand-in at `port`, short retries, ticks only when a test asks, a
 // fixed clock, and an exit question answered by `*answer` (Yes when null).
