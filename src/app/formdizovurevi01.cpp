@@ -731,8 +731,7 @@ void FormDizovUrevi01::notifyAlerts(int station, const QList<BoardAlert> &alerts
         critical = critical || a.critical;
     }
     // A station in AMB, RED or LIFR is urgent, whatever this report changed.
-    critical = critical || card.facts.colourState == ColourState::Amb || card.facts.colourState == ColourState::Red
-        || card.facts.flightCategory == FlightCategory::Lifr;
+    critical = critical || isCritical(card.facts.colourState) || isCritical(card.facts.flightCategory);
     if (!m_notifier) {
         // Made at the first alert: the bus is not reached at start-up.
         m_notifier = new DesktopNotifier(m_options.notificationBus.value_or(QDBusConnection::sessionBus()), this);
