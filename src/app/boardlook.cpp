@@ -127,7 +127,7 @@ Ink plain(BoardTheme theme)
 Ink stateBadge(ColourState state, BoardTheme theme)
 {
     if (theme == BoardTheme::Night)
-        return nightBadge(state == ColourState::Amb || state == ColourState::Red);
+        return nightBadge(isCritical(state));
     if (state == ColourState::None)
         return Ink{windowOf(theme), textOf(theme), QColor(0x80, 0x80, 0x80), false};
     return onFill(dayFill(state), theme);
@@ -215,7 +215,7 @@ QColor stateFill(ColourState state, BoardTheme theme)
     const int rank = colourStateRank(state);
     if (rank == 0)
         return QColor(0x20, 0x08, 0x08);
-    return QColor(0x40 + (7 - rank) * 0x1f, 0x10, 0x10);
+    return QColor(0x40 + (colourStateRank(ColourState::Blu) - rank) * 0x1f, 0x10, 0x10);
 }
 
 QColor visibilityLine(BoardTheme theme)

@@ -6,23 +6,22 @@
 #include <QString>
 #include <QWidget>
 
-#include "historystrip.h"
 #include "observationexport.h"
 
 #include <functional>
 
-class QGroupBox;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
-class ForecastLineView;
-class HistoryStripView;
+class AlertListView;
+class BoardSummaryView;
 class ObservationExportJob;
 class ObservationStore;
-class QProgressDialog;
 class StationBoard;
+class StationCardView;
 
 // "Tableau des stations". At the top, where it stays while the rest scrolls,
 // one line per station, the worst first, answers "can I fly from there, now
@@ -30,6 +29,12 @@ class StationBoard;
 // per station with all its facts. Drawn from the board's model when it
 // changes and every minute, so that ages stay true; a text is set only when
 // it changed, so nothing else is painted again.
+//
+// The frame only: the summary, the alert list and each card are parts of
+// their own (boardsummaryview, alertlistview, stationcardview); the frame
+// lays them out, keeps the summary and alerts above the scrolling cards,
+// and holds the keys, the theme, the wall display, the export and the
+// history's check.
 //
 // Keys: the arrow keys move between the station buttons of the summary,
 // Enter (or Alt+1…9) shows a station's card, Ctrl+E exports the shown
@@ -75,62 +80,15 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct SummaryLine
-    {
-        int station = -1;
-        QPushButton *button = nullptr;
-        QLabel *state = nullptr;
-        QLabel *category = nullptr;
-        QLabel *age = nullptr;
-        QLabel *visibility = nullptr;
-        QLabel *ceiling = nullptr;
-        QLabel *trend = nullptr;
-        QLabel *coming = nullptr;
-    };
-
-    struct Card
-    {
-        QString code;  // the station the card shows, wherever it moves
-        // The strip's hours as last read from the history, and for what.
-        QList<HistoryStrip::Hour> stripHours;
-        QDateTime stripHour;
-        QDateTime stripLatest;
-        bool stripFromStore = false;
-        QGroupBox *box = nullptr;
-        QLabel *observed = nullptr;
-        QLabel *age = nullptr;
-        QLabel *lastFetch = nullptr;
-        QLabel *state = nullptr;
-        QLabel *category = nullptr;
-        QLabel *reportedColour = nullptr;
-        QLabel *visibility = nullptr;
-        QLabel *clouds = nullptr;
-        QLabel *wind = nullptr;
-        QLabel *temperature = nullptr;
-        QLabel *weather = nullptr;
-        QLabel *reading = nullptr;  // the body of the report in French
-        QLabel *trend = nullptr;
-        QLabel *raw = nullptr;
-        HistoryStripView *history = nullptr;
-        QLabel *forecast = nullptr;
-        QLabel *forecastPeriods = nullptr;
-        QLabel *forecastRaw = nullptr;  // the forecast as written, unread groups underlined
-        ForecastLineView *forecastLine = nullptr;
-        QPushButton *exportButton = nullptr;
-    };
-
-    QWidget *makeSummary();
-    Card makeCard(int station);
+    BoardSummaryView *makeSummary();
+    StationCardView *makeCard(int station);
     void exportDone(ExportOutcome outcome, const QString &message);
     void redraw();
-    void redrawSummary();
-    void redrawAlerts();
     void remakeCards();
-    void redrawCard(int station);
     void fitHeight();
+    bool canExport() const { return m_store != nullptr && !m_export; }
 
     StationBoard *m_board;
     ObservationStore *m_store = nullptr;
@@ -138,13 +96,13 @@ private:
     bool m_wall = false;
     int m_shown = 0;
     QFont m_normalFont;
-    QList<SummaryLine> m_summary;
-    QList<QLabel *> m_alertLines;
-    QList<Card> m_cards;
+    BoardSummaryView *m_summary = nullptr;
+    AlertListView *m_alerts = nullptr;
+    QList<StationCardView *> m_cards;
     QScrollArea *m_scroll = nullptr;
     QScrollArea *m_summaryScroll = nullptr;
     QWidget *m_content = nullptr;
-    class QVBoxLayout *m_column = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QTimer *m_minute = nullptr;
     ObservationExportJob *m_export = nullptr;
     QProgressDialog *m_exportProgress = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "boardlook.h"
-#include "observationfacts.h"
+#include "flightrules.h"
 
 #include <QDateTime>
 #include <QList>

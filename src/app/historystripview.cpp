@@ -112,15 +112,17 @@ QSize HistoryStripView::minimumSizeHint() const
 void HistoryStripView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QFontMetrics fm = fontMetrics();
-    const int line = fm.height();
     const QRectF area = QRectF(plotArea()).adjusted(0.5, 0.5, -0.5, -0.5);
+    paintHours(p, area);
+    paintScales(p, area);
+    paintSeries(p, area);
+    paintNowAndLegend(p, area);
+}
+
+void HistoryStripView::paintHours(QPainter &p, const QRectF &area) const
+{
     const double w = area.width();
     const double h = area.height();
-    const QColor ink = palette().color(QPalette::WindowText);
-    const QColor visibility = BoardLook::visibilityLine(m_theme);
-    const QColor ceiling = BoardLook::ceilingLine(m_theme);
-
     p.fillRect(area, palette().base());
     for (int i = 0; i < m_hours.size(); ++i) {
         const QRectF slot(area.left() + w * i / HistoryStrip::Hours, area.top(), w / HistoryStrip::Hours, h);
@@ -138,13 +140,19 @@ void HistoryStripView::paintEvent(QPaintEvent *)
         const double y = area.top() + HistoryStrip::yOfMetres(m, h);
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
+}
 
+void HistoryStripView::paintScales(QPainter &p, const QRectF &area) const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const double h = area.height();
+    const QColor ink = palette().color(QPalette::WindowText);
     // The axes: visibility on the left in its colour, ceiling on the right in its own.
-    p.setPen(ink);
     const QStringList vLabels = visibilityLabels();
     for (int k = 0; k < VisibilityTicks.size(); ++k) {
         const double y = area.top() + HistoryStrip::yOfMetres(VisibilityTicks[k], h);
-        p.setPen(visibility);
+        p.setPen(BoardLook::visibilityLine(m_theme));
         p.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
         p.setPen(ink);
         p.drawText(QRectF(0, y - line / 2.0, area.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter, vLabels[k]);
@@ -152,7 +160,7 @@ void HistoryStripView::paintEvent(QPaintEvent *)
     const QStringList cLabels = ceilingLabels();
     for (int k = 0; k < CeilingTicks.size(); ++k) {
         const double y = area.top() + HistoryStrip::yOfFeet(CeilingTicks[k], h);
-        p.setPen(ceiling);
+        p.setPen(BoardLook::ceilingLine(m_theme));
         p.drawLine(QPointF(area.right(), y), QPointF(area.right() + 4, y));
         p.setPen(ink);
         p.drawText(QRectF(area.right() + 6, y - line / 2.0, width() - area.right() - 6, line),
@@ -163,7 +171,7 @@ void HistoryStripView::paintEvent(QPaintEvent *)
         const int hour = m_hours[i].startUtc.time().hour();
         if (hour % LabelEveryHours != 0)
             continue;
-        const double x = area.left() + w * i / HistoryStrip::Hours;
+        const double x = area.left() + area.width() * i / HistoryStrip::Hours;
         p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
         const QString text = hourText(hour);
         const double tw = fm.horizontalAdvance(text) + 2;
@@ -173,7 +181,12 @@ void HistoryStripView::paintEvent(QPaintEvent *)
     // The hours' unit under the ceiling's axis, clear of the first hour's label.
     p.drawText(QRectF(area.right() + 6, area.bottom() + 3, width() - area.right() - 6, line),
                Qt::AlignLeft | Qt::AlignVCenter, u"UTC"_s);
+}
 
+void HistoryStripView::paintSeries(QPainter &p, const QRectF &area) const
+{
+    const double w = area.width();
+    const double h = area.height();
     // A value per hour, joined across hours that have one.
     const auto drawSeries = [&](auto valueOf, auto yOf, const QColor &colour) {
         p.setPen(QPen(colour, 2));
@@ -197,17 +210,25 @@ void HistoryStripView::paintEvent(QPaintEvent *)
     };
     p.setRenderHint(QPainter::Antialiasing);
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.visibilityMetres; },
-               [](int v, double height) { return HistoryStrip::yOfMetres(v, height); }, visibility);
+               [](int v, double height) { return HistoryStrip::yOfMetres(v, height); },
+               BoardLook::visibilityLine(m_theme));
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.ceilingFeet; },
-               [](int v, double height) { return HistoryStrip::yOfFeet(v, height); }, ceiling);
+               [](int v, double height) { return HistoryStrip::yOfFeet(v, height); }, BoardLook::ceilingLine(m_theme));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(area);
+}
 
+void HistoryStripView::paintNowAndLegend(QPainter &p, const QRectF &area) const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const QColor ink = palette().color(QPalette::WindowText);
     // "Now", within the last hour.
     double nowX = area.right();
     if (!m_hours.isEmpty() && m_nowUtc.isValid())
-        nowX = area.left() + std::clamp(HistoryStrip::xOf(m_nowUtc, m_hours.first().startUtc, w), 0.0, w);
+        nowX = area.left()
+            + std::clamp(HistoryStrip::xOf(m_nowUtc, m_hours.first().startUtc, area.width()), 0.0, area.width());
     p.setPen(QPen(BoardLook::nowLine(m_theme), 2));
     p.drawLine(QPointF(nowX, area.top() - 2), QPointF(nowX, area.bottom()));
 
@@ -222,8 +243,8 @@ void HistoryStripView::paintEvent(QPaintEvent *)
         p.drawText(QRectF(x + 20, 0, tw, line + 2), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += 20 + tw + 12;
     };
-    legend(visibility, u"visibilité (km)"_s);
-    legend(ceiling, u"plafond (ft)"_s);
+    legend(BoardLook::visibilityLine(m_theme), u"visibilité (km)"_s);
+    legend(BoardLook::ceilingLine(m_theme), u"plafond (ft)"_s);
     const QString nowText = u"maintenant"_s;
     const double nw = fm.horizontalAdvance(nowText) + 2;
     if (x + nw <= nowX - 2) {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // Draws a station's last 48 hours: each hour's background in the colour
 // state of its report, gaps left grey, visibility and ceiling on logarithmic
 // scales with their axes (km on the left, ft on the right), the colour-state
@@ -36,6 +38,13 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The painting's steps, back to front: the hours' states and the
+    // thresholds, the scales, the two lines, "now" and the legend.
+    void paintHours(QPainter &p, const QRectF &area) const;
+    void paintScales(QPainter &p, const QRectF &area) const;
+    void paintSeries(QPainter &p, const QRectF &area) const;
+    void paintNowAndLegend(QPainter &p, const QRectF &area) const;
+
     QList<HistoryStrip::Hour> m_hours;
     QDateTime m_nowUtc;
     BoardTheme m_theme = BoardTheme::Light;

@@ -88,6 +88,15 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
 
+    lay(find, boardLabel, close);
+    wire(close);
+
+    showRoster();
+    resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 30);
+}
+
+void StationsDialog::lay(QLabel *find, QLabel *boardLabel, QDialogButtonBox *close)
+{
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(find);
     layout->addWidget(m_query);
@@ -105,7 +114,10 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     boardRow->addLayout(buttons);
     layout->addLayout(boardRow, 1);
     layout->addWidget(close);
+}
 
+void StationsDialog::wire(QDialogButtonBox *close)
+{
     connect(m_query, &QLineEdit::textChanged, this, &StationsDialog::search);
     connect(m_query, &QLineEdit::returnPressed, this, &StationsDialog::addCurrent);
     connect(m_results, &QTreeWidget::itemActivated, this, [this] { addCurrent(); });
@@ -125,9 +137,6 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { moveCurrent(-1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { moveCurrent(+1); });
     connect(m_roster, &StationRoster::changed, this, &StationsDialog::showRoster);
-
-    showRoster();
-    resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 30);
 }
 
 void StationsDialog::search(const QString &query)

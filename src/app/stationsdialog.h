@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -29,6 +30,8 @@ public:
     bool addCurrent();
 
 private:
+    void lay(QLabel *find, QLabel *boardLabel, QDialogButtonBox *close);
+    void wire(QDialogButtonBox *close);
     void showRoster();
     void updateButtons();
     void removeCurrent();

@@ -97,9 +97,9 @@ TrendDirection trendOf(const QString &reportLine, const ObservationFacts &facts)
         const ColourState then = colourStateOf(visibility, base);
         if (then == ColourState::None)
             continue;
-        if (colourStateRank(then) < colourStateRank(now))
+        if (isWorse(then, now))
             return TrendDirection::Worse;
-        if (colourStateRank(then) > colourStateRank(now))
+        if (isWorse(now, then))
             direction = TrendDirection::Better;
     }
     return direction;

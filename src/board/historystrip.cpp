@@ -1,5 +1,7 @@
 #include "historystrip.h"
 
+#include "observationfacts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,12 +75,18 @@ double yOfFeet(int feet, double height)
 
 QList<int> metreMarks()
 {
-    return {800, 1600, 2500, 3700, 5000, 8000};
+    QList<int> marks;
+    for (const FlightRules::ColourMinima &m : FlightRules::ColourStateMinima)
+        marks.prepend(m.metres);
+    return marks;
 }
 
 QList<int> feetMarks()
 {
-    return {200, 300, 500, 700, 1500, 2500};
+    QList<int> marks;
+    for (const FlightRules::ColourMinima &m : FlightRules::ColourStateMinima)
+        marks.prepend(m.feet);
+    return marks;
 }
 
 } // namespace HistoryStrip

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "observationfacts.h"
+#include "flightrules.h"
 
 #include <QDateTime>
 #include <QList>

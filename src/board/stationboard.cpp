@@ -146,11 +146,6 @@ void StationBoard::sendGathered()
 
 namespace {
 
-bool criticalState(ColourState s)
-{
-    return s == ColourState::Amb || s == ColourState::Red;
-}
-
 // "passe de BLU à AMB", or "passe à AMB" after a report that gave none.
 QString change(const QString &before, const QString &after)
 {
@@ -210,14 +205,14 @@ void StationBoard::recordObservation(int station, const BoardObservation &observ
             raise(station, BoardAlert::Kind::ColourState,
                   u"%1 : %2"_s.arg(label(station), change(colourStateName(before.colourState),
                                                           colourStateName(now.colourState))),
-                  criticalState(now.colourState));
+                  isCritical(now.colourState));
         }
         if (before.flightCategory != now.flightCategory && now.flightCategory != FlightCategory::None) {
             raise(station, BoardAlert::Kind::FlightCategory,
                   u"%1 : catégorie de vol %2"_s.arg(label(station),
                                                    change(flightCategoryName(before.flightCategory),
                                                           flightCategoryName(now.flightCategory))),
-                  now.flightCategory == FlightCategory::Lifr);
+                  isCritical(now.flightCategory));
         }
         if (before.qnhHpa && now.qnhHpa && std::abs(*now.qnhHpa - *before.qnhHpa) >= QnhAlertHpa) {
             raise(station, BoardAlert::Kind::Qnh,
@@ -285,10 +280,8 @@ ColourState StationBoard::worstState() const
 {
     ColourState worst = ColourState::None;
     for (const StationCard &c : m_cards) {
-        if (!c.observation || c.facts.colourState == ColourState::None)
-            continue;
-        if (worst == ColourState::None || colourStateRank(c.facts.colourState) < colourStateRank(worst))
-            worst = c.facts.colourState;
+        if (c.observation)
+            worst = worseState(worst, c.facts.colourState);
     }
     return worst;
 }
@@ -313,12 +306,11 @@ void StationBoard::recordForecast(int station, const QString &text, const QDateT
     c.forecast = forecast;
     c.forecastFetchedUtc = fetchedUtc;
     c.noForecast = false;
-    if (!sameText && coming != ColourState::None && before != ColourState::None
-        && colourStateRank(coming) < colourStateRank(before)) {
+    if (!sameText && isWorse(coming, before)) {
         raise(station, BoardAlert::Kind::WorseForecast,
               u"%1 : %2 prévu à %3 (jusqu'ici %4)"_s.arg(label(station), colourStateName(coming),
                                                         utcHourText(comingAt, false), colourStateName(before)),
-              criticalState(coming));
+              isCritical(coming));
     }
     sendGathered();
     emit changed();

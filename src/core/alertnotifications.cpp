@@ -27,8 +27,7 @@ void AlertNotifications::notify(int station, const QList<BoardAlert> &alerts)
         critical = critical || a.critical;
     }
     // A station in AMB, RED or LIFR is urgent, whatever this report changed.
-    critical = critical || card.facts.colourState == ColourState::Amb || card.facts.colourState == ColourState::Red
-        || card.facts.flightCategory == FlightCategory::Lifr;
+    critical = critical || isCritical(card.facts.colourState) || isCritical(card.facts.flightCategory);
     if (!m_notifier) {
         m_notifier = new DesktopNotifier(m_bus.value_or(QDBusConnection::sessionBus()), this);
         connect(m_notifier, &DesktopNotifier::unavailable, this, &AlertNotifications::unavailable);

@@ -3,7 +3,6 @@
 #include "frenchreading.h"
 #include "metargroups.h"
 
-#include <array>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -298,88 +297,6 @@ ObservationFacts observationFacts(QStringView reportLine)
 QString bodyReading(QStringView reportLine)
 {
     return FrenchReading::bodyText(MetarGroups(reportLine));
-}
-
-ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet)
-{
-    if (!visibilityMetres)
-        return ColourState::None;
-    struct Threshold
-    {
-        ColourState state;
-        int metres;
-        int feet;
-    };
-    static constexpr std::array<Threshold, 6> Thresholds = {{{ColourState::Blu, 8000, 2500},
-                                                             {ColourState::Wht, 5000, 1500},
-                                                             {ColourState::Grn, 3700, 700},
-                                                             {ColourState::Ylo1, 2500, 500},
-                                                             {ColourState::Ylo2, 1600, 300},
-                                                             {ColourState::Amb, 800, 200}}};
-    for (const Threshold &t : Thresholds) {
-        if (*visibilityMetres >= t.metres && (!cloudBaseFeet || *cloudBaseFeet >= t.feet))
-            return t.state;
-    }
-    return ColourState::Red;
-}
-
-FlightCategory flightCategoryOf(std::optional<int> visibilityMetres, std::optional<int> ceilingFeet)
-{
-    if (!visibilityMetres)
-        return FlightCategory::None;
-    const int metres = *visibilityMetres;
-    const bool hasCeiling = ceilingFeet.has_value();
-    const int feet = ceilingFeet.value_or(0);
-    if ((hasCeiling && feet < 500) || metres < 1609)
-        return FlightCategory::Lifr;
-    if ((hasCeiling && feet < 1000) || metres < 4828)
-        return FlightCategory::Ifr;
-    if ((hasCeiling && feet <= 3000) || metres <= 8047)
-        return FlightCategory::Mvfr;
-    return FlightCategory::Vfr;
-}
-
-QString colourStateName(ColourState state)
-{
-    switch (state) {
-    case ColourState::None: return QString();
-    case ColourState::Blu: return u"BLU"_s;
-    case ColourState::Wht: return u"WHT"_s;
-    case ColourState::Grn: return u"GRN"_s;
-    case ColourState::Ylo1: return u"YLO1"_s;
-    case ColourState::Ylo2: return u"YLO2"_s;
-    case ColourState::Amb: return u"AMB"_s;
-    case ColourState::Red: return u"RED"_s;
-    }
-    return QString();
-}
-
-QString flightCategoryName(FlightCategory category)
-{
-    switch (category) {
-    case FlightCategory::None: return QString();
-    case FlightCategory::Vfr: return u"VFR"_s;
-    case FlightCategory::Mvfr: return u"MVFR"_s;
-    case FlightCategory::Ifr: return u"IFR"_s;
-    case FlightCategory::Lifr: return u"LIFR"_s;
-    }
-    return QString();
-}
-
-int colourStateRank(ColourState state)
-{
-    // RED 1 (worst) … BLU 7 (best); None 0.
-    switch (state) {
-    case ColourState::None: return 0;
-    case ColourState::Red: return 1;
-    case ColourState::Amb: return 2;
-    case ColourState::Ylo2: return 3;
-    case ColourState::Ylo1: return 4;
-    case ColourState::Grn: return 5;
-    case ColourState::Wht: return 6;
-    case ColourState::Blu: return 7;
-    }
-    return 0;
 }
 
 int knotsToKmh(int knots)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flightrules.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,9 +15,6 @@ struct MetarGroup;
 // clouds begin, the airfield's colour state and flight category, the wind,
 // temperatures, pressure and the trend. Read from the report line alone, with
 // no state: the same line always gives the same facts.
-
-enum class ColourState { None, Blu, Wht, Grn, Ylo1, Ylo2, Amb, Red };
-enum class FlightCategory { None, Vfr, Mvfr, Ifr, Lifr };
 
 struct WindFacts
 {
@@ -67,16 +66,6 @@ bool givesClouds(const QStringList &groups);
 // The same for typed groups [first, last).
 ObservationFacts conditionFacts(const MetarGroup *first, const MetarGroup *last);
 bool givesClouds(const MetarGroup *first, const MetarGroup *last);
-
-ColourState colourStateOf(std::optional<int> visibilityMetres, std::optional<int> cloudBaseFeet);
-FlightCategory flightCategoryOf(std::optional<int> visibilityMetres, std::optional<int> ceilingFeet);
-
-// "BLU" … "RED"; empty for None.
-QString colourStateName(ColourState state);
-// "VFR", "MVFR", "IFR", "LIFR"; empty for None.
-QString flightCategoryName(FlightCategory category);
-// From the worst (RED) to the best (BLU); None ranks below every state.
-int colourStateRank(ColourState state);
 
 // Knots to kilometres an hour, rounded.
 int knotsToKmh(int knots);

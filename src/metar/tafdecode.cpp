@@ -160,36 +160,6 @@ Possible possibleAt(const QList<TafPeriod> &periods, qsizetype count, const QDat
     return possible;
 }
 
-ColourState worse(ColourState a, ColourState b)
-{
-    if (a == ColourState::None)
-        return b;
-    if (b == ColourState::None)
-        return a;
-    return colourStateRank(b) < colourStateRank(a) ? b : a;
-}
-
-int categoryRank(FlightCategory c)
-{
-    switch (c) {
-    case FlightCategory::None: return 0;
-    case FlightCategory::Lifr: return 1;
-    case FlightCategory::Ifr: return 2;
-    case FlightCategory::Mvfr: return 3;
-    case FlightCategory::Vfr: return 4;
-    }
-    return 0;
-}
-
-FlightCategory worse(FlightCategory a, FlightCategory b)
-{
-    if (a == FlightCategory::None)
-        return b;
-    if (b == FlightCategory::None)
-        return a;
-    return categoryRank(b) < categoryRank(a) ? b : a;
-}
-
 struct State
 {
     ColourState colour = ColourState::None;
@@ -197,13 +167,13 @@ struct State
 
     void take(const Conditions &c)
     {
-        colour = worse(colour, colourStateOf(c.visibilityMetres, c.cloudBaseFeet));
-        category = worse(category, flightCategoryOf(c.visibilityMetres, c.ceilingFeet));
+        colour = worseState(colour, colourStateOf(c.visibilityMetres, c.cloudBaseFeet));
+        category = worseCategory(category, flightCategoryOf(c.visibilityMetres, c.ceilingFeet));
     }
     void take(const State &s)
     {
-        colour = worse(colour, s.colour);
-        category = worse(category, s.category);
+        colour = worseState(colour, s.colour);
+        category = worseCategory(category, s.category);
     }
 };
 

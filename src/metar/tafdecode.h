@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flightrules.h"
 #include "observationfacts.h"
 
 #include <QDate>
