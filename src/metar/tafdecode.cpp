@@ -213,19 +213,26 @@ bool readable(const TafForecast &taf)
 }
 
 // The worst in force at `utc`: every possible base, and the TEMPO and PROB
-// periods running then, each as it was read at its start.
+// periods running then, each laid over what is in force at `utc`, not at its
+// start: in "FM122015 CAVOK TEMPO 1220/1224 3SM BR" the 3 SM of 22 h come
+// under CAVOK, not under the OVC006 that held until 20:15.
 State stateAt(const TafForecast &taf, const QDateTime &utc)
 {
     State s;
     if (!readable(taf) || utc < taf.validFromUtc || utc >= taf.validToUtc)
         return s;
-    for (const Conditions &c : possibleAt(taf.periods, taf.periods.size(), utc))
+    const Possible base = possibleAt(taf.periods, taf.periods.size(), utc);
+    for (const Conditions &c : base)
         s.take(c);
     for (const TafPeriod &p : taf.periods) {
         if (!p.temporary && p.kind != TafPeriod::Kind::Probability)
             continue;
-        if (p.fromUtc <= utc && utc < p.toUtc)
-            s.take(State{p.colourState, p.flightCategory});
+        if (p.fromUtc > utc || utc >= p.toUtc)
+            continue;
+        for (const Conditions &c : base)
+            s.take(overlay(c, p));
+        if (base.isEmpty())
+            s.take(overlay({}, p));
     }
     return s;
 }
