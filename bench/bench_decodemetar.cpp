@@ -148,7 +148,7 @@ void runOverForecasts(benchmark::State &state, Work work)
 }
 
 // Forecasts decoded into periods, texts and states. The target: at
-// most 60 times the plain split of the same forecasts into views below.
+// most 40 times the plain split of the same forecasts into views below.
 void BM_DecodeTaf(benchmark::State &state)
 {
     runOverForecasts(state, [](const QString &f) { benchmark::DoNotOptimize(decodeTaf(f, ReferenceDate)); });

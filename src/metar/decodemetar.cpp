@@ -262,7 +262,9 @@ bool isMinimumVisibility(QStringView t)
 
 // Metres of a height in hundreds of feet ("020" is 2000 ft), in whole hundreds
 // of metres through the factor 3.29; "hauteur inconnue." when the height is
-// missing ("BKN///", a bare "FEW") or out of range.
+// missing ("BKN///", a bare "FEW") or out of range. A layer above the ground
+// that rounds to no hundred ("VV001", 100 ft) gives its metres to the ten,
+// "30 mètres", not "0 mètres" as if it lay on the ground; "000" stays 0.
 void appendHeight(QString &out, QStringView hundredsOfFeet)
 {
     const auto feet = NumberReading::readNumber(hundredsOfFeet);
@@ -270,7 +272,9 @@ void appendHeight(QString &out, QStringView hundredsOfFeet)
         // nearbyint rounds an exact half to the even neighbour.
         const double hundredsOfMetres = std::nearbyint(*feet / 3.29);
         if (hundredsOfMetres >= -327 && hundredsOfMetres <= 327) {
-            appendWholeNumber(out, int(hundredsOfMetres) * 100);
+            const int metres = hundredsOfMetres == 0 && *feet > 0 ? int(std::nearbyint(*feet * 10 / 3.29)) * 10
+                                                                   : int(hundredsOfMetres) * 100;
+            appendWholeNumber(out, metres);
             out.append(u" mètres.");
             return;
         }

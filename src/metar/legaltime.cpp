@@ -57,9 +57,9 @@ QDate lastOccurrence(int day, QDate reference)
     do {
         if (--month == 0) {
             month = 12;
-            --year;
-            if (year == 0)  // there is no year 0: 1 BC comes before AD 1
-                year = -1;
+            // "31" read on 1 January of year 1: no report was ever made before it.
+            if (--year == 0)
+                return {};
         }
     } while (QDate(year, month, 1).daysInMonth() < day);
     return QDate(year, month, day);
@@ -67,11 +67,9 @@ QDate lastOccurrence(int day, QDate reference)
 
 QDate lastSunday(int year, int month)
 {
-    if (year > 0)
-        return QDate(year, month, lastSundayOfMonth(year, month));
-    const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
-    // dayOfWeek: Monday 1 .. Sunday 7, so a Sunday steps back 0 days.
-    return last.addDays(-(last.dayOfWeek() % 7));
+    if (year < 1 || month < 1 || month > 12)
+        return {};
+    return QDate(year, month, lastSundayOfMonth(year, month));
 }
 
 int parisOffsetHours(const Moment &utc)
@@ -80,20 +78,14 @@ int parisOffsetHours(const Moment &utc)
     int month = 0;
     int day = 0;
     utc.date.getDate(&year, &month, &day);
-    if (year >= 1)
-        return summerTime(year, month, day, utc.hour * 60 + utc.minute) ? 2 : 1;
-    // Before year 1, through the calendar.
-    // Minutes since the start of the year's day, compared as (date, minutes).
-    const auto before = [&utc](QDate day, int minutes) {
-        return utc.date < day || (utc.date == day && utc.hour * 60 + utc.minute < minutes);
-    };
-    const bool summer = !before(lastSunday(year, 3), 60) && before(lastSunday(year, 10), 60);
-    return summer ? 2 : 1;
+    if (year < 1)
+        return 1;  // no summer time before the calendar's first year
+    return summerTime(year, month, day, utc.hour * 60 + utc.minute) ? 2 : 1;
 }
 
 Moment parisFromUtc(const Moment &utc)
 {
-    if (!utc.date.isValid())
+    if (!utc.date.isValid() || utc.date.year() < 1)
         return {};
     Moment local = utc;
     local.hour += parisOffsetHours(utc);
@@ -116,7 +108,7 @@ bool lastOccurrence(int day, const Day &reference, Day &found)
         if (--found.month == 0) {
             found.month = 12;
             if (--found.year == 0)
-                return false;  // before year 1: the QDate way knows it
+                return false;  // before year 1: no date either way
         }
     } while (daysInMonth(found.year, found.month) < day);
     return true;

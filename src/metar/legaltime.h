@@ -19,16 +19,19 @@ struct Moment
 
 // A report's or forecast's day of the month, without month or year: the
 // last such day on or before the reference date (day 31 read on 5 May is
-// 31 March). Invalid for a day outside 1..31 or an invalid reference.
+// 31 March). Invalid for a day outside 1..31, an invalid reference, or a
+// day that would fall before year 1.
 QDate lastOccurrence(int day, QDate reference);
 
-// The last Sunday of a month: the day summer time starts (March) or ends (October).
+// The last Sunday of a month: the day summer time starts (March) or ends
+// (October). Invalid before year 1.
 QDate lastSunday(int year, int month);
 
 // The offset from UTC, in hours, of Nancy's clocks at that UTC instant.
 int parisOffsetHours(const Moment &utc);
 
-// The UTC instant as Nancy's clocks read it; an invalid date gives an invalid one.
+// The UTC instant as Nancy's clocks read it; an invalid date, or one before
+// year 1, gives an invalid one.
 Moment parisFromUtc(const Moment &utc);
 
 // The same rules on a calendar day's parts, for years 1 to 9999, without

@@ -3,8 +3,11 @@
 #include "frenchreading.h"
 #include "legaltime.h"
 #include "metargroups.h"
+#include "numberreading.h"
 
 #include <QVarLengthArray>
+
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 using GroupReading::allDigits;
@@ -12,27 +15,100 @@ using GroupReading::digitsValue;
 
 namespace {
 
+// Days since 1970-01-01 of a day of the calendar, and back (years from 1
+// on): a forecast's dozen times are reckoned in whole numbers, not through
+// QDate's conversions.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct Civil
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+Civil civilFromDays(qint64 days)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month, day};
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// Seconds since the epoch of a UTC time, and its day, hour and minute.
+qint64 secondsOf(const QDateTime &utc)
+{
+    return utc.toMSecsSinceEpoch() / 1000;
+}
+
+qint64 dayNumber(qint64 seconds)
+{
+    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+}
+
+// The issue time, converted once: every time of the forecast is read near it.
+struct Issue
+{
+    bool valid = false;
+    int year = 0;
+    int month = 0;
+    qint64 seconds = 0;
+
+    explicit Issue(const QDateTime &issued)
+    {
+        if (!issued.isValid())
+            return;
+        valid = true;
+        seconds = secondsOf(issued);
+        const Civil c = civilFromDays(dayNumber(seconds));
+        year = c.year;
+        month = c.month;
+    }
+};
+
 // A day, hour and minute of the forecast: of the months around the issue,
 // the one whose day lies nearest to it ("01" read on 30 November is 1
 // December). Days 01–31, hours 00–24 (24 is the day's end), minutes 00–59;
 // anything else, or a day no month around the issue has, is no time.
-QDateTime nearIssue(int day, int hour, int minute, const QDateTime &issued)
+QDateTime nearIssue(int day, int hour, int minute, const Issue &issue)
 {
-    if (!issued.isValid() || day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59
+    if (!issue.valid || day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59
         || (hour == 24 && minute != 0))
         return {};
-    // In whole numbers, converting the issue once: a forecast reads a dozen times.
-    const QDate issueDate = issued.date();
-    int year = 0;
-    int month = 0;
-    issueDate.getDate(&year, &month, nullptr);
-    const qint64 issueSeconds = issueDate.toJulianDay() * 86400 + issued.time().msecsSinceStartOfDay() / 1000;
     const qint64 offset = hour * 3600 + minute * 60;
-    QDate best;
+    // Months are 28 days or more apart: a day of the issue's own month less
+    // than 14 days from it is the nearest, without looking at the others.
+    if (day <= daysInMonth(issue.year, issue.month)) {
+        const qint64 same = daysFromCivil(issue.year, issue.month, day) * 86400 + offset;
+        if (qAbs(same - issue.seconds) < 14 * 86400)
+            return QDateTime::fromSecsSinceEpoch(same, Qt::UTC);
+    }
+    bool found = false;
+    qint64 best = 0;
     qint64 bestDistance = 0;
     for (int shift = -1; shift <= 1; ++shift) {
-        int y = year;
-        int m = month + shift;
+        int y = issue.year;
+        int m = issue.month + shift;
         if (m == 0) {
             m = 12;
             --y;
@@ -40,57 +116,107 @@ QDateTime nearIssue(int day, int hour, int minute, const QDateTime &issued)
             m = 1;
             ++y;
         }
-        const QDate candidate(y, m, day);  // invalid when the month has no such day
-        if (!candidate.isValid())
+        if (y < 1 || y > 9999 || day > daysInMonth(y, m))
             continue;
-        const qint64 distance = qAbs(candidate.toJulianDay() * 86400 + offset - issueSeconds);
-        if (!best.isValid() || distance < bestDistance) {
+        const qint64 candidate = daysFromCivil(y, m, day) * 86400 + offset;
+        const qint64 distance = qAbs(candidate - issue.seconds);
+        if (!found || distance < bestDistance) {
+            found = true;
             best = candidate;
             bestDistance = distance;
         }
     }
-    if (!best.isValid())
+    if (!found)
         return {};
-    return QDateTime(best, QTime(0, 0), Qt::UTC).addSecs(offset);
+    return QDateTime::fromSecsSinceEpoch(best, Qt::UTC);
 }
 
 // "1215/1218": from day 12 15 h to day 12 18 h; none when either time is
 // impossible or the period ends before it begins.
-std::optional<std::pair<QDateTime, QDateTime>> period(QStringView t, const QDateTime &issued)
+std::optional<std::pair<QDateTime, QDateTime>> period(QStringView t, const Issue &issue)
 {
     if (t.size() != 9 || t[4] != u'/' || !allDigits(t.first(4)) || !allDigits(t.sliced(5)))
         return std::nullopt;
-    const QDateTime from = nearIssue(digitsValue(t.first(2)), digitsValue(t.sliced(2, 2)), 0, issued);
-    const QDateTime to = nearIssue(digitsValue(t.sliced(5, 2)), digitsValue(t.sliced(7, 2)), 0, issued);
+    const QDateTime from = nearIssue(digitsValue(t.first(2)), digitsValue(t.sliced(2, 2)), 0, issue);
+    const QDateTime to = nearIssue(digitsValue(t.sliced(5, 2)), digitsValue(t.sliced(7, 2)), 0, issue);
     if (!from.isValid() || !to.isValid() || to <= from)
         return std::nullopt;
     return std::pair{from, to};
 }
 
-QString hourText(const QDateTime &t)
+// A text written on the stack and made a QString once: a period's text is
+// some twenty pieces.
+class Line
 {
-    const QTime time = t.time();
-    QString text = QString::number(time.hour()) + u" h"_s;
-    if (time.minute() != 0) {
-        text += u' ';
-        if (time.minute() < 10)
-            text += u'0';
-        text += QString::number(time.minute());
+public:
+    Line &operator+=(QStringView text)
+    {
+        m_text.append(text.utf16(), text.size());
+        return *this;
     }
-    return text;
+    Line &operator+=(char16_t c)
+    {
+        m_text.append(c);
+        return *this;
+    }
+    Line &append(QStringView text) { return *this += text; }
+    QString toString() const { return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()); }
+
+private:
+    QVarLengthArray<char16_t, 256> m_text;
+};
+
+// "15 h", "14 h 30".
+void appendHour(Line &out, qint64 seconds)
+{
+    const qint64 inDay = seconds - dayNumber(seconds) * 86400;
+    NumberReading::appendWholeNumber(out, inDay / 3600);
+    out += u" h";
+    if (const qint64 minute = inDay % 3600 / 60; minute != 0) {
+        out += u' ';
+        NumberReading::appendWholeNumber(out, minute, 2);
+    }
 }
 
-QString spanText(const QDateTime &from, const QDateTime &to, const QDate &issueDay)
+void appendDay(Line &out, qint64 seconds)
 {
+    NumberReading::appendWholeNumber(out, civilFromDays(dayNumber(seconds)).day);
+}
+
+void appendSpan(Line &out, const QDateTime &fromUtc, const QDateTime &toUtc, qint64 issueDay)
+{
+    const qint64 from = secondsOf(fromUtc);
+    const qint64 to = secondsOf(toUtc);
+    const qint64 fromDay = dayNumber(from);
+    const qint64 toDay = dayNumber(to);
     // Within one day (24 h being that day's end), the day is said only when
     // it is not the issue's.
-    const bool oneDay = to.date() == from.date() || (to.date() == from.date().addDays(1) && to.time() == QTime(0, 0));
-    if (oneDay) {
-        const QString hours = u"de %1 à %2 UTC"_s.arg(hourText(from), to.date() != from.date() ? u"24 h"_s : hourText(to));
-        return from.date() == issueDay ? hours : u"le %1 %2"_s.arg(from.date().day()).arg(hours);
+    const bool endOfDay = toDay == fromDay + 1 && to == toDay * 86400;
+    if (toDay == fromDay || endOfDay) {
+        if (fromDay != issueDay) {
+            out += u"le ";
+            appendDay(out, from);
+            out += u' ';
+        }
+        out += u"de ";
+        appendHour(out, from);
+        out += u" à ";
+        if (endOfDay)
+            out += u"24 h";
+        else
+            appendHour(out, to);
+        out += u" UTC";
+        return;
     }
-    return u"du %1 à %2 au %3 à %4 UTC"_s.arg(QString::number(from.date().day()), hourText(from),
-                                              QString::number(to.date().day()), hourText(to));
+    out += u"du ";
+    appendDay(out, from);
+    out += u" à ";
+    appendHour(out, from);
+    out += u" au ";
+    appendDay(out, to);
+    out += u" à ";
+    appendHour(out, to);
+    out += u" UTC";
 }
 
 struct Conditions
@@ -183,19 +309,26 @@ bool readable(const TafForecast &taf)
 }
 
 // The worst in force at `utc`: every possible base, and the TEMPO and PROB
-// periods running then, each as it was read at its start.
+// periods running then, each laid over what is in force at `utc`, not at its
+// start: in "FM122015 CAVOK TEMPO 1220/1224 3SM BR" the 3 SM of 22 h come
+// under CAVOK, not under the OVC006 that held until 20:15.
 State stateAt(const TafForecast &taf, const QDateTime &utc)
 {
     State s;
     if (!readable(taf) || utc < taf.validFromUtc || utc >= taf.validToUtc)
         return s;
-    for (const Conditions &c : possibleAt(taf.periods, taf.periods.size(), utc))
+    const Possible base = possibleAt(taf.periods, taf.periods.size(), utc);
+    for (const Conditions &c : base)
         s.take(c);
     for (const TafPeriod &p : taf.periods) {
         if (!p.temporary && p.kind != TafPeriod::Kind::Probability)
             continue;
-        if (p.fromUtc <= utc && utc < p.toUtc)
-            s.take(State{p.colourState, p.flightCategory});
+        if (p.fromUtc > utc || utc >= p.toUtc)
+            continue;
+        for (const Conditions &c : base)
+            s.take(overlay(c, p));
+        if (base.isEmpty())
+            s.take(overlay({}, p));
     }
     return s;
 }
@@ -218,7 +351,7 @@ State worstBetween(const TafForecast &taf, const QDateTime &fromUtc, const QDate
 }
 
 // "TX12/1214Z": maximum 12 °C on the 12th at 14 h; "TNM02/1306Z".
-QString temperatureText(QStringView g, const QDateTime &issued)
+QString temperatureText(QStringView g, const Issue &issue)
 {
     const bool max = g.startsWith(u"TX");
     QStringView degrees = g.sliced(2, g.indexOf(u'/') - 2);
@@ -227,45 +360,80 @@ QString temperatureText(QStringView g, const QDateTime &issued)
         degrees = degrees.sliced(1);
     const int value = digitsValue(degrees);
     const QStringView when = g.sliced(g.indexOf(u'/') + 1, 4);
-    const QDateTime at = nearIssue(digitsValue(when.first(2)), digitsValue(when.sliced(2)), 0, issued);
-    return u"%1 %2 °C le %3 à %4 UTC"_s.arg(max ? u"maximum"_s : u"minimum"_s)
-        .arg(minus ? -value : value)
-        .arg(at.isValid() ? QString::number(at.date().day()) : u"?"_s, at.isValid() ? hourText(at) : u"?"_s);
+    const QDateTime at = nearIssue(digitsValue(when.first(2)), digitsValue(when.sliced(2)), 0, issue);
+    Line text;
+    text += max ? u"maximum " : u"minimum ";
+    NumberReading::appendWholeNumber(text, minus ? -value : value);
+    text += u" °C le ";
+    if (at.isValid()) {
+        appendDay(text, secondsOf(at));
+        text += u" à ";
+        appendHour(text, secondsOf(at));
+    } else {
+        text += u"? à ?";
+    }
+    text += u" UTC";
+    return text.toString();
 }
 
-void describe(TafPeriod &p, const QDate &issueDay, const QStringList &words)
+// The period's text, written at once: its time, its kind, its words and its state.
+void describe(TafPeriod &p, qint64 issueDay, QStringView words)
 {
-    QString head;
+    Line out;
     switch (p.kind) {
     case TafPeriod::Kind::Base:
-        head = u"prévision "_s + spanText(p.fromUtc, p.toUtc, issueDay);
+        out += u"prévision ";
+        appendSpan(out, p.fromUtc, p.toUtc, issueDay);
         break;
-    case TafPeriod::Kind::From:
-        head = p.fromUtc.date() == issueDay ? u"à partir de %1 UTC"_s.arg(hourText(p.fromUtc))
-                                            : u"à partir du %1 à %2 UTC"_s.arg(p.fromUtc.date().day()).arg(hourText(p.fromUtc));
-        break;
-    case TafPeriod::Kind::Becoming:
-        head = spanText(p.fromUtc, p.toUtc, issueDay) + u", évolution"_s;
-        break;
-    case TafPeriod::Kind::Temporary:
-        head = spanText(p.fromUtc, p.toUtc, issueDay)
-            + (p.intermittent ? u", par intermittence"_s : u", temporairement"_s);
-        break;
-    case TafPeriod::Kind::Probability:
-        head = spanText(p.fromUtc, p.toUtc, issueDay) + u", probabilité %1 %"_s.arg(p.probability)
-            + (p.temporary ? (p.intermittent ? u", par intermittence"_s : u", temporairement"_s) : QString());
+    case TafPeriod::Kind::From: {
+        const qint64 from = secondsOf(p.fromUtc);
+        out += u"à partir ";
+        if (dayNumber(from) == issueDay) {
+            out += u"de ";
+        } else {
+            out += u"du ";
+            appendDay(out, from);
+            out += u" à ";
+        }
+        appendHour(out, from);
+        out += u" UTC";
         break;
     }
-    p.text = words.isEmpty() ? head : head + u" : "_s + words.join(u", "_s);
-    QStringList state;
-    if (p.colourState != ColourState::None)
-        state.append(colourStateName(p.colourState));
-    if (p.flightCategory != FlightCategory::None)
-        state.append(flightCategoryName(p.flightCategory));
-    if (!state.isEmpty())
-        p.text += u" ("_s + state.join(u", "_s) + u')';
+    case TafPeriod::Kind::Becoming:
+        appendSpan(out, p.fromUtc, p.toUtc, issueDay);
+        out += u", évolution";
+        break;
+    case TafPeriod::Kind::Temporary:
+        appendSpan(out, p.fromUtc, p.toUtc, issueDay);
+        out += p.intermittent ? u", par intermittence" : u", temporairement";
+        break;
+    case TafPeriod::Kind::Probability:
+        appendSpan(out, p.fromUtc, p.toUtc, issueDay);
+        out += u", probabilité ";
+        NumberReading::appendWholeNumber(out, p.probability);
+        out += u" %";
+        if (p.temporary)
+            out += p.intermittent ? u", par intermittence" : u", temporairement";
+        break;
+    }
+    if (!words.isEmpty()) {
+        out += u" : ";
+        out += words;
+    }
+    const bool colour = p.colourState != ColourState::None;
+    const bool category = p.flightCategory != FlightCategory::None;
+    if (colour || category) {
+        out += u" (";
+        if (colour)
+            out += colourStateName(p.colourState);
+        if (colour && category)
+            out += u", ";
+        if (category)
+            out += flightCategoryName(p.flightCategory);
+        out += u')';
+    }
+    p.text = out.toString();
 }
-
 
 QString issueReason(QStringView what, QStringView group)
 {
@@ -333,7 +501,7 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
     {
         // Validity starts within a day after the issue or six hours before
         // it (an amendment), and runs no more than 30 hours.
-        const auto validity = period(g[i].text, taf.issuedUtc);
+        const auto validity = period(g[i].text, Issue(taf.issuedUtc));
         if (!validity || validity->first.secsTo(validity->second) > 30 * 3600
             || taf.issuedUtc.secsTo(validity->first) > 24 * 3600
             || validity->first.secsTo(taf.issuedUtc) > 6 * 3600)
@@ -343,20 +511,23 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         ++i;
     }
     taf.valid = true;
+    const Issue issue(taf.issuedUtc);
     if (i < count && g[i].kind == GroupKind::Cancelled) {
         taf.cancelled = true;
         return taf;
     }
 
-    // Each read period's condition groups, as indices into the typed groups.
-    QList<QList<qsizetype>> ownGroups;
+    // Each read period's condition groups, as indices into the typed groups:
+    // one list for all, each period its stretch of it.
+    QVarLengthArray<qsizetype, 128> ownIndexes;
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 16> ownStretches;
     const auto unread = [&taf](qsizetype index) { taf.groups[index].read = false; };
     TafPeriod current;
     current.kind = TafPeriod::Kind::Base;
     current.fromUtc = taf.validFromUtc;
     current.toUtc = taf.validToUtc;
-    QList<qsizetype> currentGroups;
-    QList<qsizetype> changeWords;  // the change's own words and times, underlined with it if it is not read
+    QVarLengthArray<qsizetype, 32> currentGroups;
+    QVarLengthArray<qsizetype, 4> changeWords;  // the change's own words and times, underlined with it if it is not read
     bool currentRead = true;
     constexpr qsizetype MostPeriods = 40;
     const auto close = [&] {
@@ -367,8 +538,9 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         if (keep && taf.periods.size() >= MostPeriods)
             keep = false;
         if (keep) {
-            taf.periods.append(current);
-            ownGroups.append(currentGroups);
+            taf.periods.append(std::move(current));
+            ownStretches.append({ownIndexes.size(), ownIndexes.size() + currentGroups.size()});
+            ownIndexes.append(currentGroups.constData(), currentGroups.size());
         } else {
             for (qsizetype k : changeWords)
                 unread(k);
@@ -404,7 +576,7 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
             QDateTime from;
             if (when.size() == 6)
                 from = nearIssue(digitsValue(when.first(2)), digitsValue(when.sliced(2, 2)),
-                                 digitsValue(when.sliced(4)), taf.issuedUtc);
+                                 digitsValue(when.sliced(4)), issue);
             currentRead = from.isValid() && from >= taf.validFromUtc && from < taf.validToUtc;
             current.fromUtc = from;
             current.toUtc = taf.validToUtc;
@@ -442,7 +614,7 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         case GroupKind::Validity:
             if (!isSegment(current) && !current.fromUtc.isValid() && currentGroups.isEmpty()) {
                 changeWords.append(i);
-                if (auto span = period(group.text, taf.issuedUtc); span && within(span->first, span->second)) {
+                if (auto span = period(group.text, issue); span && within(span->first, span->second)) {
                     current.fromUtc = span->first;
                     current.toUtc = span->second;
                 } else {
@@ -454,7 +626,7 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
             }
             break;
         case GroupKind::ForecastTemperature:
-            taf.temperatures.append(temperatureText(group.text, taf.issuedUtc));
+            taf.temperatures.append(temperatureText(group.text, issue));
             continue;
         default:
             break;
@@ -475,40 +647,47 @@ TafForecast decodeTaf(const QString &text, QDate referenceDate)
         }
     }
 
-    const QDate issueDay = taf.issuedUtc.date();
+    const qint64 issueDay = dayNumber(issue.seconds);
+    QString words;
     for (qsizetype k = 0; k < taf.periods.size(); ++k) {
         TafPeriod &p = taf.periods[k];
         QVarLengthArray<MetarGroup, 16> own;
-        for (qsizetype index : ownGroups[k]) {
+        const auto [begin, end] = ownStretches[k];
+        const std::span<const qsizetype> ownGroups(ownIndexes.constData() + begin, ownIndexes.constData() + end);
+        p.groups.reserve(end - begin);
+        for (qsizetype index : ownGroups) {
             own.append(g[index]);
-            p.groups.append(g[index].text.toString());
+            p.groups.append(taf.groups[index].text);  // shared, not copied again
         }
         const MetarGroup *first = own.constData();
         const MetarGroup *last = first + own.size();
         QStringList notRead;
-        const QStringList words = FrenchReading::words(first, last, &notRead);
+        words.resize(0);
+        FrenchReading::appendWords(words, u", ", first, last, &notRead);
         const ObservationFacts f = conditionFacts(first, last);
         p.own = {f.visibilityMetres, f.cloudBaseFeet, f.ceilingFeet, givesClouds(first, last)};
-        for (qsizetype index : ownGroups[k]) {
+        for (qsizetype index : ownGroups) {
             if (notRead.contains(g[index].text))
                 unread(index);
         }
         taf.unreadGroups.append(notRead);
 
         State s;
+        Conditions c;
         if (isSegment(p)) {
-            s.take(conditionsOf(p));
+            c = conditionsOf(p);
+            s.take(c);
         } else {
             // Over what may be in force as the change begins, the earlier
             // changes that became included.
-            for (const Conditions &c : possibleAt(taf.periods, k, p.fromUtc))
-                s.take(overlay(c, p));
-            if (possibleAt(taf.periods, k, p.fromUtc).isEmpty())
-                s.take(overlay({}, p));
+            const Possible before = possibleAt(taf.periods, k, p.fromUtc);
+            for (const Conditions &b : before)
+                s.take(overlay(b, p));
+            // The conditions the period leaves in force: over the first possible one.
+            c = overlay(before.isEmpty() ? Conditions{} : before.first(), p);
+            if (before.isEmpty())
+                s.take(c);
         }
-        // The conditions the period leaves in force (the first possible one).
-        const Possible before = isSegment(p) ? Possible{} : possibleAt(taf.periods, k, p.fromUtc);
-        const Conditions c = isSegment(p) ? conditionsOf(p) : overlay(before.isEmpty() ? Conditions{} : before.first(), p);
         p.visibilityMetres = c.visibilityMetres;
         p.cloudBaseFeet = c.cloudBaseFeet;
         p.ceilingFeet = c.ceilingFeet;

@@ -5,7 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,7 +16,10 @@ using namespace Qt::Literals::StringLiterals;
 
 // The desktop's notification service as a test plays it, on its own
 // connection to the private session bus that dbus-run-session gives the test.
-class StandInNotifications : public QObject
+// It may hold its answers until the test lets them go: what arrives while a
+// station's notification is unanswered then depends on the test's order
+// alone, not on how fast the bus carries the answer back.
+class StandInNotifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -30,15 +35,33 @@ public:
         int timeout = 0;
     };
     QList<Call> calls;
+    bool holdAnswers = false;
+
+    // Sends the answers held back; how many there were.
+    int releaseAnswers()
+    {
+        const QList<std::pair<QDBusConnection, QDBusMessage>> held = std::exchange(m_held, {});
+        for (const auto &[bus, answer] : held)
+            bus.send(answer);
+        return int(held.size());
+    }
 
 public slots:
     uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
                 const QStringList &, const QVariantMap &hints, int timeout)
     {
         calls.append({app, replacesId, summary, body, hints, timeout});
-        return replacesId ? replacesId : 40 + uint(calls.size());
+        const uint id = replacesId ? replacesId : 40 + uint(calls.size());
+        if (holdAnswers) {
+            setDelayedReply(true);
+            m_held.append({connection(), message().createReply(id)});
+        }
+        return id;
     }
     QStringList GetCapabilities() { return {u"body"_s}; }
+
+private:
+    QList<std::pair<QDBusConnection, QDBusMessage>> m_held;
 };
 
 namespace {
@@ -48,6 +71,10 @@ const QString Fog = u"LFSN 131030Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s;
 const QString Amber = u"LFSN 131100Z 00000KT 1400 BR OVC004 M01/M01 Q1015"_s;
 const QString AmberLowerQnh = u"LFSN 131130Z 00000KT 1400 BR OVC004 M01/M01 Q1011"_s;
 const QString Mist = u"LFSN 131200Z 00000KT 4000 BR BKN012 M01/M01 Q1011"_s;
+
+// Generous: the bus is a separate process, and a loaded machine may be slow
+// to carry a call; a wait ends as soon as what it waits for is there.
+constexpr int BusMs = 30000;
 
 int urgencyOf(const StandInNotifications::Call &call)
 {
@@ -91,14 +118,13 @@ void TestNotifications::oneNotificationPerStationAndReport()
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     StationBoard *board = window.core()->stationBoard();
     const QDateTime now = options.fetch.clockUtc();
+    // A first report changes nothing: the first call is the fog's below.
     board->recordObservation(0, {Clear, now.addSecs(-3600), now.addSecs(-3600)});
-    QTest::qWait(0);
-    QCOMPARE(m_service.calls.size(), 0);  // a first report changes nothing
 
     // Fog: state, category and QNH would be three alerts; one notification,
     // critical, the station in its title.
     board->recordObservation(0, {Fog, now.addSecs(-1800), now.addSecs(-1800)});
-    QTRY_COMPARE(m_service.calls.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 1, BusMs);
     const StandInNotifications::Call first = m_service.calls[0];
     QCOMPARE(first.app, u"Cirrolink"_s);
     QCOMPARE(first.summary, u"Nancy (LFSN)"_s);
@@ -109,30 +135,40 @@ void TestNotifications::oneNotificationPerStationAndReport()
 
     // Better, yet AMB: critical still, and it replaces the station's last one.
     board->recordObservation(0, {Amber, now.addSecs(-1200), now.addSecs(-1200)});
-    QTRY_COMPARE(m_service.calls.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 2, BusMs);
     QCOMPARE(m_service.calls[1].replacesId, 41u);
     QCOMPARE(m_service.calls[1].body, u"passe de RED à AMB"_s);
     QCOMPARE(urgencyOf(m_service.calls[1]), 2);
     // Only the pressure moves, but the station stays in AMB: urgent.
     board->recordObservation(0, {AmberLowerQnh, now.addSecs(-600), now.addSecs(-600)});
-    QTRY_COMPARE(m_service.calls.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 3, BusMs);
     QCOMPARE(m_service.calls[2].body, u"QNH passe de 1015 à 1011 hPa"_s);
     QCOMPARE(urgencyOf(m_service.calls[2]), 2);
-    // Out of AMB, RED and LIFR: normal.
+    // Out of AMB, RED and LIFR: normal. Its answer is held back.
+    m_service.holdAnswers = true;
     board->recordObservation(0, {Mist, now, now});
-    QTRY_COMPARE(m_service.calls.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 4, BusMs);
     QCOMPARE(m_service.calls[3].body, u"passe de AMB à GRN\ncatégorie de vol passe de LIFR à IFR"_s);
     QCOMPARE(urgencyOf(m_service.calls[3]), 1);
 
-    // Two reports in a row, before the service answers the first: the second
-    // still replaces the first.
+    // Two reports while the last notification is unanswered: without its id
+    // neither could replace it, so they wait, and only the latest goes, in
+    // its place, once the answer comes.
     board->recordObservation(0, {Fog, now.addSecs(60), now.addSecs(60)});
     board->recordObservation(0, {Clear, now.addSecs(120), now.addSecs(120)});
-    QTRY_COMPARE(m_service.calls.size(), 6);
+    QCOMPARE(m_service.releaseAnswers(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 5, BusMs);
+    QCOMPARE(m_service.calls[4].body, u"passe de RED à BLU\ncatégorie de vol passe de LIFR à VFR"_s);
     QCOMPARE(m_service.calls[4].replacesId, 41u);
+    QCOMPARE(urgencyOf(m_service.calls[4]), 1);
+
+    // The fog's notification was dropped, not sent late: the next call is the next report's.
+    m_service.holdAnswers = false;
+    QCOMPARE(m_service.releaseAnswers(), 1);
+    board->recordObservation(0, {Amber, now.addSecs(180), now.addSecs(180)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 6, BusMs);
+    QCOMPARE(m_service.calls[5].body, u"passe de BLU à AMB\ncatégorie de vol passe de VFR à LIFR"_s);
     QCOMPARE(m_service.calls[5].replacesId, 41u);
-    QCOMPARE(urgencyOf(m_service.calls[4]), 2);
-    QCOMPARE(urgencyOf(m_service.calls[5]), 1);
 }
 
 void TestNotifications::noneForWhatTheHistoryRestores()
@@ -145,11 +181,17 @@ void TestNotifications::noneForWhatTheHistoryRestores()
     FormDizovUrevi01 window(options);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     // Two days old and in fog: shown at start-up, "muet", without a word to the desktop.
-    window.core()->stationBoard()->restoreObservation(0, {Fog, now.addDays(-2), now.addDays(-2)});
-    window.core()->stationBoard()->refresh();
-    QTest::qWait(50);
-    QCOMPARE(m_service.calls.size(), 0);
-    QCOMPARE(window.core()->stationBoard()->freshness(0), Freshness::Mute);
+    StationBoard *board = window.core()->stationBoard();
+    board->restoreObservation(0, {Fog, now.addDays(-2), now.addDays(-2)});
+    board->refresh();
+    QCOMPARE(board->freshness(0), Freshness::Mute);
+    // Another station then turns to fog: its notification is the first the
+    // service sees, so none went before it for the restored one.
+    const QString code = board->card(1).code;
+    board->recordObservation(1, {QString(Clear).replace(u"LFSN"_s, code), now.addSecs(-600), now.addSecs(-600)});
+    board->recordObservation(1, {QString(Fog).replace(u"LFSN"_s, code), now, now});
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 1, BusMs);
+    QVERIFY2(m_service.calls[0].summary.endsWith(u" (%1)"_s.arg(code)), qPrintable(m_service.calls[0].summary));
 }
 
 void TestNotifications::withoutAServiceTheBalloonSaysIt()
@@ -166,7 +208,7 @@ void TestNotifications::withoutAServiceTheBalloonSaysIt()
     DesktopNotifier unanswered(QDBusConnection::sessionBus());
     QSignalSpy back(&unanswered, &DesktopNotifier::unavailable);
     unanswered.notify(u"LFSO"_s, u"Ochey (LFSO)"_s, u"muet"_s, DesktopNotifier::Urgency::Normal);
-    QVERIFY(back.wait(5000));
+    QVERIFY(back.wait(BusMs));
     QCOMPARE(back[0][0].toString(), u"Ochey (LFSO)"_s);
     QVERIFY(m_serviceBus.registerService(u"org.freedesktop.Notifications"_s));
 }

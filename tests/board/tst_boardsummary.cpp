@@ -117,6 +117,10 @@ void TestBoardSummary::forecastAge_data()
     QTest::newRow("issued 8 h ago: ancienne")
         << u"TAF LFSN 120400Z 1206/1312 24010KT 9999 BKN030 TEMPO 1215/1217 0500 FG"_s << ForecastAge::Old
         << u"RED à 15 h"_s;
+    // The TEMPO's fog at 16 h is listed before the FM's fog of 14 h: the earlier hour is said.
+    QTest::newRow("the same fog twice, the later listed first")
+        << u"TAF LFSN 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1216/1218 0500 FG FM121400 0500 FG"_s
+        << ForecastAge::Current << u"RED à 14 h"_s;
     QTest::newRow("over: périmée, nothing forecast")
         << u"TAF LFSN 111100Z 1112/1212 24010KT 0500 FG"_s << ForecastAge::Expired << u"—"_s;
 }

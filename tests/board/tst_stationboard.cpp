@@ -38,6 +38,7 @@ private slots:
     void alertRules_data();
     void alertRules();
     void turningOldAndMuteAlertsOnce();
+    void muteThenOldAgain();
     void marksStayUntilLookedAt();
     void worstState();
     void worseForecastAlerts_data();
@@ -65,6 +66,10 @@ void TestStationBoard::worseForecastAlerts_data()
     QTest::newRow("the first forecast, worse than the report")
         << QString() << u"TAF LFSN 121100Z 1212/1318 24010KT 3000 BR BKN008"_s
         << QStringList{u"Nancy : YLO1 prévu à 12 h UTC (jusqu'ici BLU)"_s};
+    // The TEMPO's fog at 16 h is listed before the FM's fog of 14 h: the alert gives the earlier.
+    QTest::newRow("the same fog twice, the later listed first")
+        << clear << u"TAF AMD LFSN 121130Z 1212/1318 24010KT 9999 FEW040 TEMPO 1216/1218 0500 FG FM121400 0500 FG"_s
+        << QStringList{u"Nancy : RED prévu à 14 h UTC (jusqu'ici BLU)"_s};
 }
 
 void TestStationBoard::worseForecastAlerts()
@@ -217,6 +222,39 @@ void TestStationBoard::turningOldAndMuteAlertsOnce()
     board.refresh();
     QCOMPARE(alerts.size(), 3);
     QCOMPARE(alerts[2][0].value<BoardAlert>().kind, BoardAlert::Kind::TurnedOld);
+}
+
+void TestStationBoard::muteThenOldAgain()
+{
+    QDateTime now = Noon;
+    StationBoard board(threeStations(), [&now] { return now; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordObservation(1, observed(Clear, Noon));
+    now = Noon.addSecs(91 * 60);
+    board.refresh();
+    now = Noon.addSecs(25 * 3600);
+    board.refresh();
+
+    // A report two hours old ends the silence: "ancien" is better than
+    // "muet", so it says nothing; silent again, it is "muet" once more.
+    board.recordObservation(1, observed(Clear, now.addSecs(-2 * 3600)));
+    QCOMPARE(board.freshness(1), Freshness::Old);
+    board.refresh();
+    now = now.addSecs(23 * 3600);
+    board.refresh();
+    QCOMPARE(board.freshness(1), Freshness::Mute);
+
+    QList<BoardAlert::Kind> kinds;
+    QStringList texts;
+    for (const QList<QVariant> &a : alerts) {
+        kinds.append(a[0].value<BoardAlert>().kind);
+        texts.append(a[0].value<BoardAlert>().text);
+    }
+    const QList<BoardAlert::Kind> expected = {BoardAlert::Kind::TurnedOld, BoardAlert::Kind::TurnedMute,
+                                              BoardAlert::Kind::TurnedMute};
+    QCOMPARE(kinds, expected);
+    QCOMPARE(texts.first(), u"Frescaty : dernier rapport ancien, plus de 90 min"_s);
+    QCOMPARE(texts.last(), u"Frescaty : muet, aucun rapport depuis plus de 24 h"_s);
 }
 
 void TestStationBoard::marksStayUntilLookedAt()

@@ -340,8 +340,15 @@ void TestDecodeMetar::fields_data()
         afterVisibility({.CeilingText = u"Quelques nuages à 500 mètres.\r\nNuages fragmentés à 1200 mètres.\r\n"_s}));
     row("OVC002", head + u"24010KT 9999 OVC002"_s,
         afterVisibility({.CeilingText = u"Ciel couvert à 100 mètres.\r\n"_s}));
-    row("SCT001", head + u"24010KT 9999 SCT001"_s,
-        afterVisibility({.CeilingText = u"Nuages épars à 0 mètres.\r\n"_s}));
+    // Above the ground but under 50 m: the metres to the ten, not "0 mètres".
+    row("SCT001 at 30 m", head + u"24010KT 9999 SCT001"_s,
+        afterVisibility({.CeilingText = u"Nuages épars à 30 mètres.\r\n"_s}));
+    row("OVC001 at 30 m", head + u"24010KT 0200 FG OVC001"_s,
+        afterWind({.VisibilityText = u"max 0200 mètres"_s,
+            .WeatherText = u" Brouillard modéré"_s,
+            .CeilingText = u"Ciel couvert à 30 mètres.\r\n"_s}));
+    row("OVC000 on the ground stays 0", head + u"24010KT 9999 OVC000"_s,
+        afterVisibility({.CeilingText = u"Ciel couvert à 0 mètres.\r\n"_s}));
     row("BKN020CB", head + u"24010KT 9999 BKN020CB"_s,
         afterVisibility({.CeilingText = u"Nuages fragmentés à 600 mètres.\r\n"_s}));
     row("NSC", head + u"24010KT 9999 NSC"_s,
@@ -358,7 +365,11 @@ void TestDecodeMetar::fields_data()
         afterVisibility({.CeilingText = u"Nuages fragmentés à hauteur inconnue.\r\n"_s}));
     row("bare FEW after a layer: no height reused", head + u"24010KT 9999 SCT020 FEW"_s,
         afterVisibility({.CeilingText = u"Nuages épars à 600 mètres.\r\nQuelques nuages à hauteur inconnue.\r\n"_s}));
-    row("vertical visibility", head + u"24010KT 0100 FG VV001"_s,
+    row("vertical visibility VV001 at 30 m", head + u"24010KT 0100 FG VV001"_s,
+        afterWind({.VisibilityText = u"max 0100 mètres"_s,
+            .WeatherText = u" Brouillard modéré"_s,
+            .CeilingText = u"Ciel invisible, visibilité verticale à 30 mètres.\r\n"_s}));
+    row("vertical visibility VV000 stays 0", head + u"24010KT 0100 FG VV000"_s,
         afterWind({.VisibilityText = u"max 0100 mètres"_s,
             .WeatherText = u" Brouillard modéré"_s,
             .CeilingText = u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s}));
@@ -426,7 +437,7 @@ void TestDecodeMetar::layerHeights_data()
 {
     QTest::addColumn<QString>("height");
     QTest::addColumn<QString>("metres");
-    const char *rows[][2] = {{"001", "0"}, {"002", "100"}, {"005", "200"}, {"010", "300"},
+    const char *rows[][2] = {{"000", "0"}, {"001", "30"}, {"002", "100"}, {"005", "200"}, {"010", "300"},
                              {"015", "500"}, {"020", "600"}, {"025", "800"}, {"030", "900"},
                              {"040", "1200"}, {"050", "1500"}, {"100", "3000"}, {"250", "7600"},
                              {"999", "30400"}};
@@ -559,7 +570,7 @@ void TestDecodeMetar::realFrenchReportsKeepTheirClouds_data()
         << MetarReport{.Station = u"LFSN"_s, .ReportDate = u"12/12/2026"_s, .ReportTime = u"07:00"_s,
                        .WindDirection = u"000"_s,
                        .VisibilityText = u"max 0150 mètres"_s, .WeatherText = u" Brouillard modéré"_s,
-                       .CeilingText = u"Ciel invisible, visibilité verticale à 0 mètres.\r\n"_s,
+                       .CeilingText = u"Ciel invisible, visibilité verticale à 30 mètres.\r\n"_s,
                        .Temperature = -3, .Pressure = 1030};
 }
 

@@ -21,6 +21,7 @@ private slots:
     void localDateCrossesMidnight();
     void dayPartsAgreeWithDates_data();
     void dayPartsAgreeWithDates();
+    void nothingBeforeYearOne();
 };
 
 void TestLegalTime::lastSunday_data()
@@ -93,6 +94,7 @@ void TestLegalTime::localDateCrossesMidnight_data()
     QTest::newRow("new year") << LegalTime::Moment{QDate(2026, 12, 31), 23, 30}
                               << LegalTime::Moment{QDate(2027, 1, 1), 0, 30};
     QTest::newRow("no date") << LegalTime::Moment{} << LegalTime::Moment{};
+    QTest::newRow("before year 1: no date") << LegalTime::Moment{QDate(-1, 12, 31), 23, 30} << LegalTime::Moment{};
 }
 
 void TestLegalTime::localDateCrossesMidnight()
@@ -128,8 +130,8 @@ void TestLegalTime::dayPartsAgreeWithDates()
             LegalTime::Day found;
             const bool ok = LegalTime::lastOccurrence(day, ref, found);
             if (!ok) {
-                // Only a day out of range, or one before year 1, goes the QDate way.
-                QVERIFY2(!expected.isValid() || expected.year() < 1, qPrintable(reference.toString(Qt::ISODate)));
+                // Only a day out of range, or one before year 1: no date either way.
+                QVERIFY2(!expected.isValid(), qPrintable(reference.toString(Qt::ISODate)));
                 continue;
             }
             QCOMPARE(QDate(found.year, found.month, found.day), expected);
@@ -144,6 +146,17 @@ void TestLegalTime::dayPartsAgreeWithDates()
             }
         }
     }
+}
+
+// A reference on the calendar's first days asks for a day before it: no
+// date, the decoder then shows the day as written.
+void TestLegalTime::nothingBeforeYearOne()
+{
+    QCOMPARE(LegalTime::lastOccurrence(31, QDate(1, 1, 5)), QDate());
+    QCOMPARE(LegalTime::lastOccurrence(5, QDate(1, 1, 5)), QDate(1, 1, 5));
+    QCOMPARE(LegalTime::lastOccurrence(31, QDate(1, 2, 5)), QDate(1, 1, 31));
+    QCOMPARE(LegalTime::lastSunday(0, 3), QDate());
+    QCOMPARE(LegalTime::lastSunday(1, 3), QDate(1, 3, 25));
 }
 
 QTEST_GUILESS_MAIN(TestLegalTime)

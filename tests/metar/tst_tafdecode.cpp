@@ -248,6 +248,22 @@ void TestTafDecode::hours_data()
     QTest::newRow("a TEMPO past the validity counts within it")
         << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 TEMPO 1214/1218 0800 FG"_s << December12
         << u"BLU BLU AMB"_s << u"VFR VFR LIFR"_s;
+    // A TEMPO leaves unnamed what is in force at each of its moments: from
+    // 20:15 its 3 SM lie under CAVOK, not under the OVC006 of its start.
+    QTest::newRow("TEMPO over an FM inside it")
+        << u"TAF LFSN 121100Z 1212/1312 24010KT 9999 FEW010 FM121430 4000 BR OVC006 FM122015 CAVOK "
+           u"TEMPO 1220/1224 3SM BR"_s
+        << December12
+        << u"BLU BLU YLO1 YLO1 YLO1 YLO1 YLO1 YLO1 YLO1 GRN GRN GRN BLU BLU BLU BLU BLU BLU BLU BLU BLU BLU BLU BLU"_s
+        << u"VFR VFR IFR IFR IFR IFR IFR IFR IFR MVFR MVFR MVFR VFR VFR VFR VFR VFR VFR VFR VFR VFR VFR VFR VFR"_s;
+    // The TEMPO names only wind: from 08 h on the 19th the BECMG's 3100 m hold under it, not the 0800 FZFG of 07 h.
+    QTest::newRow("TEMPO over a BECMG's end inside it")
+        << u"TAF UAAA 181700Z 1818/1918 16004MPS 0800 FZFG SCT011 BKN100 TEMPO 1818/1906 0200 VV001 "
+           u"BECMG 1907/1908 04005MPS 3100 BR TEMPO 1907/1912 27007MPS FM191200 18004MPS 0600"_s
+        << QDate(2026, 12, 18)
+        << u"RED RED RED RED RED RED RED RED RED RED RED RED AMB AMB YLO1 YLO1 YLO1 YLO1 RED RED RED RED RED RED"_s
+        << u"LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR LIFR IFR IFR IFR IFR LIFR LIFR LIFR LIFR "
+           u"LIFR LIFR"_s;
     QTest::newRow("FM at an impossible hour is not read")
         << u"TAF LFSN 121100Z 1212/1215 24010KT 9999 SCT040 FM129900 0800 FG"_s << December12
         << u"BLU BLU BLU"_s << u"VFR VFR VFR"_s;

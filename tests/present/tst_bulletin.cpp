@@ -75,6 +75,10 @@ void TestBulletin::pageBytes_data()
         << u"Ochey "_s << 2
         << resultsOf(2, u"06/12/2026"_s, u"12:30"_s, u"max <b>1&2 mètres"_s, u"Ciel couvert à 300 mètres.\r\n"_s)
         << u"ochey-escaped.html"_s;
+    // An added station's name and the texts of its report's time come from outside too.
+    QTest::newRow("markup in the name, date, time and ceiling is escaped")
+        << u"Z<i>&B "_s << 3 << resultsOf(3, u"<06/12>"_s, u"12&30"_s, u"x"_s, u"<script>"_s)
+        << u"added-escaped.html"_s;
 }
 
 void TestBulletin::pageBytes()

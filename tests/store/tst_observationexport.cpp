@@ -95,26 +95,30 @@ QString TestObservationExport::exportedFiles() const
 
 void TestObservationExport::sameBytesAsTheWholeCsv()
 {
-    const QList<StoredObservation> kept = fill(2000);  // more than a buffer's worth
-    QCOMPARE(kept.size(), 2000);
+    // Past the 256 KiB at which the export writes its buffer out, three times:
+    // a slip that rewrote the buffer's start or dropped its tail shows here.
+    constexpr int Rows = 8000;
+    const QList<StoredObservation> kept = fill(Rows);
+    QCOMPARE(kept.size(), Rows);
     const QString target = m_out + u"/LFSN.csv"_s;
     QList<qint64> told;
     QString error;
     const ExportOutcome outcome = exportObservationsCsv(m_store->path(), u"LFSN"_s, target,
                                                         [&told](qint64 done, qint64 total) {
                                                             told.append(done);
-                                                            return total == 2000;
+                                                            return total == Rows;
                                                         },
                                                         &error);
     QCOMPARE(outcome, ExportOutcome::Written);
     const QByteArray expected = observationsCsv(m_store->all(u"LFSN"_s));
+    QVERIFY2(expected.size() > 3 * 256 * 1024, qPrintable(QString::number(expected.size())));
     const QByteArray written = TestSupport::readWholeFile(target);
     if (written != expected)
         qWarning().noquote() << "written:" << written.left(600) << "\nexpected:" << expected.left(600);
     QCOMPARE(written, expected);
     QVERIFY(std::is_sorted(told.begin(), told.end()));
     QCOMPARE(told.first(), 0);
-    QCOMPARE(told.last(), 2000);
+    QCOMPARE(told.last(), Rows);
     QCOMPARE(exportedFiles(), u"LFSN.csv"_s);
 }
 

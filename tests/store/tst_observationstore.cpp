@@ -66,6 +66,8 @@ private slots:
     void lockedPastTheBusyWaitFails();
     void twoCopiesWriteAtTheSameTime();
     void csvHeaderAndRow();
+    void csvReadBackAsASpreadsheetWould_data();
+    void csvReadBackAsASpreadsheetWould();
     void faultKeepsWhatItCan_data();
     void faultKeepsWhatItCan();
     void timesReadAndWrittenByHand_data();
@@ -335,6 +337,69 @@ void TestObservationStore::csvHeaderAndRow()
     // A field holding the separator is quoted.
     QCOMPARE(observationsCsv({nancyAt(Eleven, u"LFSN 121100Z; \"X\""_s)}).split('\n').value(1),
              QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;\r"));
+}
+
+namespace {
+
+// A spreadsheet's reading of the export: ';' between fields, CR LF between
+// records, a field in '"' may hold both and writes '"' twice.
+QList<QStringList> readCsv(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            record.append(std::exchange(field, QString()));
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record.append(std::exchange(field, QString()));
+            records.append(std::exchange(record, QStringList()));
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records.append(record + QStringList{field});
+    return records;
+}
+
+} // namespace
+
+void TestObservationStore::csvReadBackAsASpreadsheetWould_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("plain") << u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s;
+    QTest::newRow("a separator, no quote") << u"LFSN 121100Z 24010KT; RMK A;B"_s;
+    QTest::newRow("a separator and an accent") << u"LFSN 121100Z RMK n\u00e9ige;verglas"_s;
+    QTest::newRow("quotes, no separator") << u"LFSN 121100Z RMK \"X\""_s;
+    QTest::newRow("a line break") << u"LFSN 121100Z\r\nRMK X"_s;
+}
+
+void TestObservationStore::csvReadBackAsASpreadsheetWould()
+{
+    QFETCH(QString, report);
+    const QList<QStringList> records = readCsv(observationsCsv({nancyAt(Eleven, report)}));
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].size(), 10);
+    QCOMPARE(records[1].size(), 10);
+    QCOMPARE(records[1][0], u"LFSN"_s);
+    QCOMPARE(records[1][3], report);
+    QCOMPARE(records[1][1], u"2026-12-12T11:00Z"_s);
 }
 
 void TestObservationStore::faultKeepsWhatItCan_data()
