@@ -155,6 +155,8 @@ FormDizovUrevi01::FormDizovUrevi01(WindowOptions options, QWidget *parent)
         fixed.append({stationCode(station), stationName(station).trimmed()});
     m_roster = new StationRoster(fixed, m_options.settings, this);
     m_roster->setObjectName(u"StationRoster"_s);
+    if (!m_roster->readNotice().isEmpty())
+        m_notice->setNotice(u"roster"_s, m_roster->readNotice());
     QList<StationBoard::Station> stations;
     for (const auto &entry : m_roster->entries())
         stations.append({entry.code, entry.name});
@@ -594,8 +596,7 @@ void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
     m_storeWriteFailed = true;
     QString text = pending > 0
         ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
-              .arg(m_store->path(), error)
-              .arg(pending)
+              .arg(m_store->path(), error, QString::number(pending))
         : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
     if (m_store->pendingDropped() > 0)
         text += u" ; %1 plus ancienne(s) perdue(s), la mémoire d'attente étant pleine"_s.arg(m_store->pendingDropped());
