@@ -409,7 +409,10 @@ void BoardWindow::redrawSummary()
         // its ink is given with it, or it would stay black at night.
         setSheet(line.button, u"QPushButton { text-align: left; padding: 1px 4px; color: %1; }"_s.arg(
                                   BoardLook::plain(m_theme).text.name()));
-        setTip(line.button, u"Voir la carte de %1 (Entrée ; Alt+%2)"_s.arg(r.name).arg(i + 1));
+        // The name is plain text: "<img src=/dev/zero>" in it is shown, never read.
+        // Alt+1…9 reach the first nine lines only.
+        const QString keys = i < 9 ? u"Entrée ; Alt+"_s + QString::number(i + 1) : u"Entrée"_s;
+        setTip(line.button, PlainText::forToolTip({u"Voir la carte de %1 (%2)"_s.arg(r.name, keys)}));
         paintBadge(line.state, colourStateName(r.state), BoardLook::stateBadge(r.state, m_theme));
         paintBadge(line.category, flightCategoryName(r.category), BoardLook::categoryBadge(r.category, m_theme));
         line.age->setText(r.age);
@@ -658,11 +661,11 @@ void BoardWindow::redrawCard(int station)
             }
             lines.append(t.temperatures);
         }
-        c.forecastPeriods->setText(lines.join(u'\n'));
+        c.forecastPeriods->setText(BoardSummary::cutLongGroups(lines.join(u'\n')));
         c.forecastPeriods->setVisible(!lines.isEmpty());
     } else {
         c.forecast->setText(model.noForecast                                        ? u"pas de prévision"_s
-                            : model.forecast && !model.forecast->unreadable.isEmpty() ? model.forecast->unreadable
+                            : model.forecast && !model.forecast->unreadable.isEmpty() ? BoardSummary::cutLongGroups(model.forecast->unreadable)
                             : model.forecast                                          ? u"prévision illisible"_s
                                                                                       : u"—"_s);
         c.forecastPeriods->clear();
@@ -674,7 +677,7 @@ void BoardWindow::redrawCard(int station)
         QStringList written;
         const QList<TafGroup> &all = model.forecast->groups;
         for (qsizetype i = 0; i < all.size() && i < ShownGroups; ++i) {
-            const QString escaped = all[i].text.toHtmlEscaped();
+            const QString escaped = BoardSummary::cutLongGroups(all[i].text).toHtmlEscaped();
             written.append(all[i].read ? escaped : u"<u>"_s + escaped + u"</u>"_s);
         }
         if (all.size() > ShownGroups)
@@ -726,7 +729,7 @@ void BoardWindow::redrawCard(int station)
                         + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote));
     paintBadge(c.state, colourStateName(f.colourState), BoardLook::stateBadge(f.colourState, m_theme));
     paintBadge(c.category, flightCategoryName(f.flightCategory), BoardLook::categoryBadge(f.flightCategory, m_theme));
-    c.reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + f.reportedColour);
+    c.reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + BoardSummary::cutLongGroups(f.reportedColour));
 
     c.visibility->setText(f.visibilityMetres ? u"%1%3m (%2%3ft)"_s.arg(*f.visibilityMetres)
                                                    .arg(qRound(*f.visibilityMetres / 0.3048))
@@ -759,17 +762,19 @@ void BoardWindow::redrawCard(int station)
     for (const QString &code : shownPart(f.presentWeather, ShownWeather, &moreWeather))
         weather.append(FrenchReading::weather(code));
     c.weather->setText(weather.isEmpty() ? u"—"_s
-                                         : weather.join(u", "_s) + (moreWeather.isEmpty() ? QString() : u' ' + moreWeather));
+                                         : BoardSummary::cutLongGroups(weather.join(u", "_s))
+                                               + (moreWeather.isEmpty() ? QString() : u' ' + moreWeather));
     // The report read in French, cut where a report of thousands of groups
     // would take seconds to lay out.
-    QString reading = bodyReading(o.reportLine);
+    // A group of 62,000 characters is cut first: it could not be wrapped.
+    QString reading = BoardSummary::cutLongGroups(bodyReading(o.reportLine));
     if (reading.size() > ShownReading)
         reading = reading.left(ShownReading) + u" …"_s;
     c.reading->setText(reading.isEmpty() ? u"—"_s : reading);
     const TrendDirection trend = BoardSummary::trendOf(o.reportLine, f);
     c.trend->setText(f.trend.isEmpty() ? u"—"_s
                                        : (trend == TrendDirection::None ? QString() : BoardSummary::arrow(trend) + u' ')
-                                             + f.trend);
+                                             + BoardSummary::cutLongGroups(f.trend));
 
     QString moreGroups;
     const QStringList all = o.reportLine.split(u' ', Qt::SkipEmptyParts);
@@ -777,7 +782,7 @@ void BoardWindow::redrawCard(int station)
     QStringList groups;
     const QStringList unread = f.unreadGroups;
     for (const QString &g : shown) {
-        QString escaped = g.toHtmlEscaped();
+        QString escaped = BoardSummary::cutLongGroups(g).toHtmlEscaped();
         QString bare = g;
         while (bare.endsWith(u'='))
             bare.chop(1);
@@ -791,8 +796,9 @@ void BoardWindow::redrawCard(int station)
     QString moreUnread;
     const QStringList unreadShown = shownPart(unread, ShownGroups, &moreUnread);
     setTip(c.raw, unread.isEmpty() ? QString()
-                                   : PlainText::forToolTip({u"Groupes non lus : "_s + unreadShown.join(u' ') + u' '
-                                                            + moreUnread}));
+                                   : PlainText::forToolTip({u"Groupes non lus : "_s
+                                                            + BoardSummary::cutLongGroups(unreadShown.join(u' '))
+                                                            + u' ' + moreUnread}));
 }
 
 void BoardWindow::fitHeight()
