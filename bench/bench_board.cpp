@@ -1,13 +1,16 @@
 // The station board with fifty stations, each with 48 hours of history: what
 // a new report costs the window (the board redrawn and painted), and what a
-// station added costs (every card made again). Run on the offscreen platform
-// unless another is asked for.
+// station added costs (every card made again); and the board opened on its
+// three stations, and on the most a settings file can give it. Run on the
+// offscreen platform unless another is asked for.
 
 #include "boardwindow.h"
 #include "observationstore.h"
 #include "stationboard.h"
+#include "stationroster.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -129,6 +132,45 @@ void BM_ReportOfNineThousandGroups(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReportOfNineThousandGroups)->Unit(benchmark::kMillisecond);
+
+// The board opened (made, shown, laid out and painted) on the three fixed
+// stations, then with a settings file naming ten thousand added ones, of
+// which the board keeps the first fifty. Every station has a report and a
+// forecast.
+void BM_BoardOpens(benchmark::State &state)
+{
+    const int named = int(state.range(0));
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"cirrolink.ini"_s), QSettings::IniFormat);
+    settings.beginWriteArray(u"board/addedStations"_s);
+    for (int i = 0; i < named; ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(u"code"_s, u"K%1"_s.arg(i, 3, 36, QChar(u'0')).toUpper());
+        settings.setValue(u"name"_s, u"Station %1"_s.arg(i));
+    }
+    settings.endArray();
+    const StationRoster roster({{u"LFSN"_s, u"Nancy"_s}, {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s}},
+                               &settings);
+    QList<StationBoard::Station> list;
+    for (const auto &entry : roster.entries())
+        list.append({entry.code, entry.name});
+    StationBoard board(list, [] { return Now; });
+    for (int i = 0; i < board.count(); ++i) {
+        const QString c = board.card(i).code;
+        board.recordObservation(i, BoardObservation{c + u" 121300Z 24010KT 9999 -RA BKN012 OVC030 08/03 Q1015"_s,
+                                                    Now.addSecs(-300), Now});
+        board.recordForecast(i, u"TAF %1 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s.arg(c), Now,
+                             Now);
+    }
+    for (auto _ : state) {
+        BoardWindow window(&board);
+        window.show();
+        window.repaint();
+        QApplication::processEvents();
+    }
+    state.counters["stations"] = board.count();
+}
+BENCHMARK(BM_BoardOpens)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

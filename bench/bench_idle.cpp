@@ -11,6 +11,7 @@
 // it costs on a given machine is what those two rows measure. And Cirrolink
 // without a screen, the watch off and on: no window, no light to paint.
 
+#include "addedstationsfetch.h"
 #include "benchsupport.h"
 #include "fetchcycle.h"
 #include "formdizovurevi01.h"
@@ -26,9 +27,12 @@
 #include <QFrame>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -84,13 +88,25 @@ void measureCpu(benchmark::State &state, int seconds)
     }
 }
 
-// Argument 0: board closed, 1: board open; 1: seconds measured.
+// Argument 0: board closed, 1: board open, 2: board open with the fifty added
+// stations it holds at most; 1: seconds measured.
 void BM_IdleCpuPerHour(benchmark::State &state)
 {
-    const bool boardOpen = state.range(0) == 1;
+    const bool boardOpen = state.range(0) >= 1;
     const int seconds = int(state.range(1));
     QTemporaryDir history;
+    QSettings settings(history.filePath(u"cirrolink.ini"_s), QSettings::IniFormat);
+    if (state.range(0) == 2) {
+        settings.beginWriteArray(u"board/addedStations"_s);
+        for (int i = 0; i < 10000; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(u"code"_s, u"K%1"_s.arg(i, 3, 36, QChar(u'0')).toUpper());
+        }
+        settings.endArray();
+    }
     WindowOptions options;
+    options.settings = &settings;
+    options.addedStationSpacingMs = 50;
     options.confirmExit = [](QWidget *) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
     options.storeFolder = history.path();
@@ -104,6 +120,17 @@ void BM_IdleCpuPerHour(benchmark::State &state)
         window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
         if (loop.exec() != 0) {
             state.SkipWithError("the cycle did not finish");
+            return;
+        }
+    }
+    // The added stations are asked for after the cycle, one after another:
+    // their answers come before the rest is measured.
+    if (auto *added = window.findChild<AddedStationsFetch *>(); added && state.range(0) == 2) {
+        QEventLoop loop;
+        QObject::connect(added, &AddedStationsFetch::runEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); });
+        if (loop.exec() != 0) {
+            state.SkipWithError("the added stations were not all asked for");
             return;
         }
     }
@@ -190,7 +217,7 @@ void BM_IdleFloor(benchmark::State &state)
 } // namespace
 
 // Two minutes each: the board's ages change twice.
-BENCHMARK(BM_IdleCpuPerHour)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleCpuPerHour)->Args({0, 120})->Args({1, 120})->Args({2, 120})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleHeadlessCpuPerHour)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleFloor)->Args({0, 120})->Args({1, 120})->Iterations(1)->Unit(benchmark::kSecond);
 

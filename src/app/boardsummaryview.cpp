@@ -2,6 +2,7 @@
 
 #include "boardlabels.h"
 #include "boardsummary.h"
+#include "plaintext.h"
 #include "stationboard.h"
 
 #include <QGridLayout>
@@ -72,7 +73,10 @@ void BoardSummaryView::redraw(BoardTheme theme)
         // its ink is given with it, or it would stay black at night.
         setSheet(line.button, u"QPushButton { text-align: left; padding: 1px 4px; color: %1; }"_s.arg(
                                   BoardLook::plain(theme).text.name()));
-        setTip(line.button, u"Voir la carte de %1 (Entrée ; Alt+%2)"_s.arg(r.name).arg(i + 1));
+        // The name is plain text: "<img src=/dev/zero>" in it is shown, never read.
+        // Alt+1…9 reach the first nine lines only.
+        const QString keys = i < 9 ? u"Entrée ; Alt+"_s + QString::number(i + 1) : u"Entrée"_s;
+        setTip(line.button, PlainText::forToolTip({u"Voir la carte de %1 (%2)"_s.arg(r.name, keys)}));
         paintBadge(line.state, colourStateName(r.state), BoardLook::stateBadge(r.state, theme));
         paintBadge(line.category, flightCategoryName(r.category), BoardLook::categoryBadge(r.category, theme));
         line.age->setText(r.age);

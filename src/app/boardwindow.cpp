@@ -328,13 +328,21 @@ void BoardWindow::fitHeight()
         return;
     // As tall as the cards need, up to most of the screen; past that they scroll.
     const int width = std::max({this->width(), 560, summary->sizeHint().width() + 24});
-    int needed = m_content->layout()->totalHeightForWidth(width);
-    if (needed <= 0)
-        needed = m_content->sizeHint().height();
-    needed += m_summaryScroll->height() + layout()->itemAt(1)->sizeHint().height() + 20;
     int room = 900;
     if (const QScreen *s = screen())
         room = s->availableGeometry().height() * 9 / 10;
+    // Fifty cards fill the screen many times over: the first ones tell it,
+    // without laying out the wrapped texts of all the others.
+    int cardsHeight = 0;
+    for (qsizetype i = 0; i < m_cards.size() && cardsHeight <= room; ++i)
+        cardsHeight += m_cards[i]->heightForWidth(width);
+    int needed = room + 1;
+    if (cardsHeight <= room) {
+        needed = m_content->layout()->totalHeightForWidth(width);
+        if (needed <= 0)
+            needed = m_content->sizeHint().height();
+        needed += m_summaryScroll->height() + layout()->itemAt(1)->sizeHint().height() + 20;
+    }
     resize(width, qMin(needed, room));
 }
 

@@ -267,6 +267,10 @@ void FormDizovUrevi01::followCore()
                     qWarning().noquote() << text;
             });
     connect(m_core->signs(), &Signs::signCleared, m_notice, &NoticeBar::clearNotice);
+    // What the core said before the window was there to see it.
+    const QMap<QString, Signs::Sign> &said = m_core->signs()->all();
+    for (auto it = said.cbegin(); it != said.cend(); ++it)
+        m_notice->setNotice(it.key(), it->text, it->detail);
     m_tray = new TrayState(m_core->stationBoard(), windowIcon(), this);
     connect(m_tray, &TrayState::activated, this, &FormDizovUrevi01::showBoard);
     // Without a notification service, the tray's balloon says it.

@@ -141,7 +141,7 @@ QString noForecast(const StationCard &card)
     if (card.noForecast)
         return u"pas de prévision"_s;
     if (card.forecast && !card.forecast->unreadable.isEmpty())
-        return card.forecast->unreadable;
+        return BoardSummary::cutLongGroups(card.forecast->unreadable);
     return card.forecast ? u"prévision illisible"_s : u"—"_s;
 }
 
@@ -149,7 +149,7 @@ QString forecastGroups(const QList<TafGroup> &all)
 {
     QStringList written;
     for (qsizetype i = 0; i < all.size() && i < ShownGroups; ++i) {
-        const QString escaped = all[i].text.toHtmlEscaped();
+        const QString escaped = BoardSummary::cutLongGroups(all[i].text).toHtmlEscaped();
         written.append(all[i].read ? escaped : u"<u>"_s + escaped + u"</u>"_s);
     }
     if (all.size() > ShownGroups)
@@ -198,12 +198,13 @@ QString weather(const ObservationFacts &f)
         words.append(FrenchReading::weather(code));
     if (words.isEmpty())
         return u"—"_s;
-    return words.join(u", "_s) + (more.isEmpty() ? QString() : u' ' + more);
+    return BoardSummary::cutLongGroups(words.join(u", "_s)) + (more.isEmpty() ? QString() : u' ' + more);
 }
 
 QString reading(const QString &reportLine)
 {
-    QString text = bodyReading(reportLine);
+    // A group of 62,000 characters is cut first: it could not be wrapped.
+    QString text = BoardSummary::cutLongGroups(bodyReading(reportLine));
     if (text.size() > ShownReading)
         text = text.left(ShownReading) + u" …"_s;
     return text.isEmpty() ? u"—"_s : text;
@@ -214,7 +215,8 @@ QString trend(const QString &reportLine, const ObservationFacts &f)
     if (f.trend.isEmpty())
         return u"—"_s;
     const TrendDirection direction = BoardSummary::trendOf(reportLine, f);
-    return (direction == TrendDirection::None ? QString() : BoardSummary::arrow(direction) + u' ') + f.trend;
+    return (direction == TrendDirection::None ? QString() : BoardSummary::arrow(direction) + u' ')
+        + BoardSummary::cutLongGroups(f.trend);
 }
 
 QString reportGroups(const QString &reportLine, const QStringList &unread)
@@ -223,7 +225,7 @@ QString reportGroups(const QString &reportLine, const QStringList &unread)
     const QStringList shown = shownPart(reportLine.split(u' ', Qt::SkipEmptyParts), ShownGroups, &more);
     QStringList groups;
     for (const QString &g : shown) {
-        QString escaped = g.toHtmlEscaped();
+        QString escaped = BoardSummary::cutLongGroups(g).toHtmlEscaped();
         QString bare = g;
         while (bare.endsWith(u'='))
             bare.chop(1);
@@ -242,7 +244,8 @@ QString unreadTip(const QStringList &unread)
         return QString();
     QString more;
     const QStringList shown = shownPart(unread, ShownGroups, &more);
-    return PlainText::forToolTip({u"Groupes non lus : "_s + shown.join(u' ') + u' ' + more});
+    return PlainText::forToolTip(
+        {u"Groupes non lus : "_s + BoardSummary::cutLongGroups(shown.join(u' ')) + u' ' + more});
 }
 
 } // namespace StationCardText

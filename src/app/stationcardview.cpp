@@ -1,5 +1,7 @@
 #include "stationcardview.h"
 
+#include "boardsummary.h"
+
 #include "boardlabels.h"
 #include "forecastlineview.h"
 #include "historystripview.h"
@@ -155,7 +157,7 @@ void StationCardView::redrawForecast(const StationBoard &board, int station, Boa
     } else {
         m_forecast->setText(StationCardText::noForecast(model));
     }
-    m_forecastPeriods->setText(periods.join(u'\n'));
+    m_forecastPeriods->setText(BoardSummary::cutLongGroups(periods.join(u'\n')));
     m_forecastPeriods->setVisible(!periods.isEmpty());
     setSheet(m_forecast, BoardLook::styleSheet(BoardLook::forecastAge(age, theme), false));
     const bool written = model.forecast && !model.forecast->groups.isEmpty();
@@ -187,7 +189,7 @@ void StationCardView::redrawObservation(const StationCard &model, BoardTheme the
     m_observed->setText(StationCardText::observed(o));
     paintBadge(m_state, colourStateName(f.colourState), BoardLook::stateBadge(f.colourState, theme));
     paintBadge(m_category, flightCategoryName(f.flightCategory), BoardLook::categoryBadge(f.flightCategory, theme));
-    m_reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + f.reportedColour);
+    m_reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + BoardSummary::cutLongGroups(f.reportedColour));
     m_visibility->setText(StationCardText::visibility(f));
     m_clouds->setText(StationCardText::clouds(f));
     m_wind->setText(StationCardText::wind(f.wind));

@@ -65,6 +65,10 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     m_add = new QPushButton(u"&Ajouter au tableau"_s, this);
     m_add->setObjectName(u"addStation"_s);
     m_add->setEnabled(false);
+    m_full = new QLabel(StationRoster::fullText(), this);
+    m_full->setObjectName(u"boardFull"_s);
+    m_full->setTextFormat(Qt::PlainText);
+    m_full->setWordWrap(true);
 
     auto *boardLabel = new QLabel(u"&Stations du tableau, dans leur ordre :"_s, this);
     m_board = new QListWidget(this);
@@ -103,6 +107,7 @@ void StationsDialog::lay(QLabel *find, QLabel *boardLabel, QDialogButtonBox *clo
     layout->addWidget(m_listState);
     layout->addWidget(m_results, 2);
     layout->addWidget(m_add, 0, Qt::AlignRight);
+    layout->addWidget(m_full);
     layout->addWidget(boardLabel);
     auto *boardRow = new QHBoxLayout;
     boardRow->addWidget(m_board, 1);
@@ -166,7 +171,7 @@ void StationsDialog::search(const QString &query)
             m_results->resizeColumnToContents(i);
     if (m_results->topLevelItemCount() > 0)
         m_results->setCurrentItem(m_results->topLevelItem(0));
-    m_add->setEnabled(m_results->topLevelItemCount() > 0);
+    m_add->setEnabled(m_results->topLevelItemCount() > 0 && !m_roster->isFull());
 }
 
 bool StationsDialog::addCurrent()
@@ -203,6 +208,8 @@ void StationsDialog::updateButtons()
     m_remove->setEnabled(added);
     m_up->setEnabled(added && row > m_roster->fixedCount());
     m_down->setEnabled(added && row + 1 < m_roster->count());
+    m_full->setVisible(m_roster->isFull());
+    m_add->setEnabled(m_results->topLevelItemCount() > 0 && !m_roster->isFull());
 }
 
 void StationsDialog::removeCurrent()

@@ -42,6 +42,7 @@ private:
     StationCatalogue m_catalogue;
     QLineEdit *m_query = nullptr;
     QLabel *m_listState = nullptr;
+    QLabel *m_full = nullptr;  // the board holds all the stations it can
     QTreeWidget *m_results = nullptr;
     QPushButton *m_add = nullptr;
     QListWidget *m_board = nullptr;

@@ -196,4 +196,37 @@ QStringList lines(const QList<SummaryRow> &rows)
     return out;
 }
 
+QString cutLongGroups(QStringView text, qsizetype limit)
+{
+    QString out;
+    out.reserve(qMin(text.size(), qsizetype(64 * 1024)));
+    qsizetype run = 0;  // characters of the group under way
+    bool cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            run = 0;
+            cut = false;
+            out.append(c);
+            continue;
+        }
+        if (cut)
+            continue;
+        // A pair of surrogates is one character: never split between them.
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (run == limit) {
+            out.append(u'…');
+            cut = true;
+            if (pair)
+                ++i;
+            continue;
+        }
+        out.append(c);
+        if (pair)
+            out.append(text[++i]);
+        ++run;
+    }
+    return out;
+}
+
 } // namespace BoardSummary

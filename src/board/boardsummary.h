@@ -58,4 +58,12 @@ QString periodTimeText(const TafPeriod &period, const QDateTime &nowUtc);
 // "800 m", "1,4 km", "7 km", "10 km ou plus".
 QString visibilityText(const std::optional<int> &metres);
 
+// The longest group the board shows whole: a real one is a few characters
+// ("R27L/P1500VP2000U" is among the longest).
+constexpr qsizetype GroupLimit = 40;
+// The text with every group (a run without a blank) longer than `limit` cut
+// and ended with "…": one group of 62,000 characters cannot be wrapped, and
+// would make its card as wide. Line breaks and blanks are kept.
+QString cutLongGroups(QStringView text, qsizetype limit = GroupLimit);
+
 } // namespace BoardSummary

@@ -216,7 +216,8 @@ void StationBoard::recordObservation(int station, const BoardObservation &observ
         }
         if (before.qnhHpa && now.qnhHpa && std::abs(*now.qnhHpa - *before.qnhHpa) >= QnhAlertHpa) {
             raise(station, BoardAlert::Kind::Qnh,
-                  u"%1 : QNH passe de %2 à %3 hPa"_s.arg(label(station)).arg(*before.qnhHpa).arg(*now.qnhHpa));
+                  u"%1 : QNH passe de %2 à %3 hPa"_s.arg(label(station), QString::number(*before.qnhHpa),
+                                                         QString::number(*now.qnhHpa)));
         }
     }
     // A new report starts the watch on its age afresh.
@@ -249,11 +250,12 @@ void StationBoard::checkFreshness(int station)
     // comes in old is said so once too.
     if (now == Freshness::Old && c.alertedFreshness != Freshness::Mute)
         raise(station, BoardAlert::Kind::TurnedOld,
-              u"%1 : dernier rapport ancien, plus de %2 min"_s.arg(label(station)).arg(OldAfterMinutes));
+              u"%1 : dernier rapport ancien, plus de %2 min"_s.arg(label(station), QString::number(OldAfterMinutes)));
     else if (now == Freshness::Mute)
         raise(station, BoardAlert::Kind::TurnedMute,
               c.fileMissing ? u"%1 : muet, son fichier a disparu du serveur"_s.arg(label(station))
-                            : u"%1 : muet, aucun rapport depuis plus de %2 h"_s.arg(label(station)).arg(MuteAfterHours));
+                            : u"%1 : muet, aucun rapport depuis plus de %2 h"_s.arg(label(station),
+                                                                                    QString::number(MuteAfterHours)));
     c.alertedFreshness = now;
 }
 

@@ -1,5 +1,7 @@
 #include "stationroster.h"
 
+#include "plaintext.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -25,16 +27,34 @@ StationRoster::StationRoster(QList<Entry> fixed, QSettings *settings, QObject *p
     if (!m_settings)
         return;
     // What the settings hold is checked like a typed code: a hand-edited
-    // file cannot put a blank or a duplicate on the board.
+    // file cannot put a blank or a duplicate on the board, a name holding
+    // ESC or a right-to-left override is cleaned, and past MaxAdded the rest
+    // is left out, only counted.
     const int size = m_settings->beginReadArray(ArrayKey);
+    int leftOut = 0;
     for (int i = 0; i < size; ++i) {
         m_settings->setArrayIndex(i);
         const QString code = m_settings->value(u"code"_s).toString().trimmed().toUpper();
-        const QString name = m_settings->value(u"name"_s).toString().simplified();
-        if (isCode(code) && indexOf(code) < 0)
-            m_entries.append({code, name.isEmpty() ? code : name});
+        if (!isCode(code) || indexOf(code) >= 0)
+            continue;
+        if (isFull()) {
+            ++leftOut;
+            continue;
+        }
+        const QString name = PlainText::cleanName(m_settings->value(u"name"_s).toString());
+        m_entries.append({code, name.isEmpty() ? code : name});
     }
     m_settings->endArray();
+    if (leftOut > 0)
+        m_readNotice = u"Le tableau garde au plus %1 stations ajoutées : les %1 premières des réglages sont"
+                       u" gardées, %2 autre(s) laissée(s) de côté"_s.arg(QString::number(MaxAdded),
+                                                                        QString::number(leftOut));
+}
+
+QString StationRoster::fullText()
+{
+    return u"Le tableau est plein : %1 stations ajoutées au plus. Retirez-en une pour en ajouter une autre."_s.arg(
+        MaxAdded);
 }
 
 int StationRoster::indexOf(const QString &code) const
@@ -48,9 +68,9 @@ int StationRoster::indexOf(const QString &code) const
 bool StationRoster::add(const QString &code, const QString &name)
 {
     const QString upper = code.trimmed().toUpper();
-    if (!isCode(upper) || indexOf(upper) >= 0)
+    if (!isCode(upper) || indexOf(upper) >= 0 || isFull())
         return false;
-    const QString shown = name.simplified();
+    const QString shown = PlainText::cleanName(name);
     m_entries.append({upper, shown.isEmpty() ? upper : shown});
     save();
     emit changed();

@@ -22,7 +22,14 @@ public:
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 
-    // `settings` may be null: nothing is then remembered.
+    // The board holds at most this many added stations: each has its card,
+    // its line of the summary and its asks to the server, and ten thousand
+    // took the board 45 s and 5 GB to open.
+    static constexpr int MaxAdded = 50;
+
+    // `settings` may be null: nothing is then remembered. A settings file
+    // naming more than MaxAdded stations gives the first ones, and says so
+    // in readNotice().
     StationRoster(QList<Entry> fixed, QSettings *settings, QObject *parent = nullptr);
 
     const QList<Entry> &entries() const { return m_entries; }
@@ -32,8 +39,17 @@ public:
     // Index of a code on the board, or -1.
     int indexOf(const QString &code) const;
 
+    int addedCount() const { return count() - m_fixedCount; }
+    bool isFull() const { return addedCount() >= MaxAdded; }
+    // In French, what the settings file held that was left out: "Le fichier
+    // de réglages nomme 10000 stations ajoutées ; …"; empty when nothing was.
+    const QString &readNotice() const { return m_readNotice; }
+    // The sign of a full board, in French.
+    static QString fullText();
+
     // Appends a station; false (and nothing changes) for a code that is not
-    // four letters or digits or that is already on the board.
+    // four letters or digits, that is already on the board, or when the
+    // board is full.
     bool add(const QString &code, const QString &name);
     // Removes an added station; the fixed ones stay.
     bool remove(int index);
@@ -49,4 +65,5 @@ private:
     QList<Entry> m_entries;
     int m_fixedCount = 0;
     QSettings *m_settings = nullptr;
+    QString m_readNotice;
 };

@@ -62,6 +62,9 @@ CirrolinkCore::CirrolinkCore(CoreOptions options, QObject *parent)
         fixed.append({stationCode(station), stationName(station).trimmed()});
     m_roster = new StationRoster(fixed, m_options.settings, this);
     m_roster->setObjectName(u"StationRoster"_s);
+    // A settings file naming more stations than the board holds.
+    if (!m_roster->readNotice().isEmpty())
+        m_signs->set(u"roster"_s, m_roster->readNotice());
     m_board = new StationBoard(boardStations(*m_roster), m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_history = new HistoryKeeper(m_options.storeFolder, m_options.fetch.clockUtc, m_signs, this);

@@ -28,6 +28,11 @@ void DesktopNotifier::notify(const QString &key, const QString &title, const QSt
         emit unavailable(title, body, urgency);
         return;
     }
+    if (m_capabilities != Capabilities::Known) {
+        m_beforeCapabilities.append({key, request});
+        askCapabilities();
+        return;
+    }
     // The previous one of the key is still unanswered: without its id this
     // one could not replace it. It waits; only the latest is kept.
     if (m_waiting.contains(key)) {
@@ -37,6 +42,26 @@ void DesktopNotifier::notify(const QString &key, const QString &title, const QSt
     send(key, request);
 }
 
+void DesktopNotifier::askCapabilities()
+{
+    if (m_capabilities != Capabilities::Unknown)
+        return;
+    m_capabilities = Capabilities::Asked;
+    const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, u"GetCapabilities"_s);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        // No answer: the notification is tried as plain text, and its own
+        // failure hands it back.
+        m_bodyMarkup = !reply.isError() && reply.value().contains(u"body-markup"_s);
+        m_capabilities = Capabilities::Known;
+        const auto waiting = std::exchange(m_beforeCapabilities, {});
+        for (const auto &[key, request] : waiting)
+            notify(key, request.title, request.body, request.urgency);
+    });
+}
+
 void DesktopNotifier::send(const QString &key, const Request &request)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, u"Notify"_s);
@@ -44,7 +69,7 @@ void DesktopNotifier::send(const QString &key, const Request &request)
     hints.insert(u"urgency"_s, QVariant::fromValue(uchar(request.urgency)));
     hints.insert(u"desktop-entry"_s, QStringLiteral(CIRROLINK_APP_ID));
     call << u"Cirrolink"_s << m_ids.value(key, 0u) << QStringLiteral(CIRROLINK_APP_ID) << request.title
-         << request.body.toHtmlEscaped() << QStringList() << hints << int(-1);
+         << (m_bodyMarkup ? request.body.toHtmlEscaped() : request.body) << QStringList() << hints << int(-1);
     m_waiting.insert(key, std::nullopt);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -25,7 +25,9 @@ public:
 
     explicit DesktopNotifier(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // The body is plain text: it is escaped, since a service may read markup.
+    // The body is plain text. The service's capabilities are asked once,
+    // before the first notification: a service that reads markup in bodies
+    // ("body-markup") gets it escaped, any other the text as it is.
     void notify(const QString &key, const QString &title, const QString &body, Urgency urgency);
 
 signals:
@@ -39,6 +41,9 @@ private:
         Urgency urgency = Urgency::Normal;
     };
 
+    enum class Capabilities { Unknown, Asked, Known };
+
+    void askCapabilities();
     void send(const QString &key, const Request &request);
     void answered(const QString &key, const Request &request, QDBusPendingCallWatcher *watcher);
 
@@ -46,4 +51,8 @@ private:
     QHash<QString, uint> m_ids;
     // A key whose notification is on its way: the next one waits for its id.
     QHash<QString, std::optional<Request>> m_waiting;
+    Capabilities m_capabilities = Capabilities::Unknown;
+    bool m_bodyMarkup = false;
+    // Notifications that came before the capabilities' answer, in order.
+    QList<std::pair<QString, Request>> m_beforeCapabilities;
 };

@@ -2,6 +2,7 @@
 
 #include "cirrolinkcore.h"
 #include "eventlog.h"
+#include "signs.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,6 +22,10 @@ void HeadlessService::begin()
 {
     m_log->line(u"-"_s, u"Cirrolink " CIRROLINK_VERSION " sans écran, bulletin dans "_s
                              + m_core->options().bulletinDirectory);
+    // What the core said before the log was there to hear it.
+    const QMap<QString, Signs::Sign> &said = m_core->signs()->all();
+    for (auto it = said.cbegin(); it != said.cend(); ++it)
+        m_log->line(u"-"_s, u"signe : "_s + it->text);
     m_core->selectStation(m_station);
     m_core->openStore();
     m_core->start();

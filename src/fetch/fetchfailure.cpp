@@ -19,6 +19,7 @@ QString FetchFailure::reason() const
     case Kind::NoObservation: text = QStringLiteral("pas d'observation"); break;
     case Kind::FutureTime: text = QStringLiteral("heure du message dans le futur"); break;
     case Kind::Unreadable: text = QStringLiteral("message illisible"); break;
+    case Kind::UnreadableForecast: text = QStringLiteral("prévision illisible"); break;
     }
     if (!precision.isEmpty())
         text += QStringLiteral(" : ") + PlainText::forDisplay(precision, 100);

@@ -21,6 +21,7 @@ struct FetchFailure
         NoObservation,       // a "NIL" report: the station sent nothing
         FutureTime,          // a report timed more than 10 minutes ahead of the clock
         Unreadable,          // a report line of control characters or bytes that are not ASCII
+        UnreadableForecast,  // a forecast of the same
     };
 
     Kind kind = Kind::ConnectionError;

@@ -258,9 +258,14 @@ StationAnswer::Content StationAnswer::forecastContent(QStringView stationCode) c
 
 QString StationAnswer::forecastText() const
 {
+    return Windows1252::toUnicode(forecastBytes());
+}
+
+QByteArrayView StationAnswer::forecastBytes() const
+{
     const QByteArrayView b = body();
     const qsizetype dateEnd = b.indexOf('\n');
-    return dateEnd < 0 ? QString() : Windows1252::toUnicode(b.sliced(dateEnd + 1));
+    return dateEnd < 0 ? QByteArrayView() : b.sliced(dateEnd + 1);
 }
 
 QString StationAnswer::reportLine() const

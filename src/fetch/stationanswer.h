@@ -65,6 +65,8 @@ public:
     Content forecastContent(QStringView stationCode) const;
     // Everything after the date line, every line of the forecast.
     QString forecastText() const;
+    // The same lines as the bytes that came.
+    QByteArrayView forecastBytes() const;
 
     // The body's second line with its line feed, a "METAR " or "SPECI "
     // before the station code left out; empty when there is none.

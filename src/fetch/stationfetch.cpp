@@ -56,13 +56,27 @@ QByteArrayView lineWithoutEnd(QByteArrayView line)
     return line;
 }
 
-// "Nov" → 11; 0 when it is no month.
+constexpr const char *Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char *Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char *LongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// "Nov" → 11; 0 when it is no month. The names are case-sensitive, as the
+// grammar has them.
 int monthOf(QByteArrayView name)
 {
-    static constexpr const char *Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int i = 0; i < 12; ++i) {
-        if (name.compare(QByteArrayView(Months[i]), Qt::CaseInsensitive) == 0)
+        if (name == QByteArrayView(Months[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+// "Sun" or "Sunday" → 7 (Qt's numbering); 0 when it is no day.
+int dayOf(QByteArrayView name, bool longName)
+{
+    for (int i = 0; i < 7; ++i) {
+        if (name == QByteArrayView(longName ? LongDays[i] : Days[i]))
             return i + 1;
     }
     return 0;
@@ -80,10 +94,11 @@ std::optional<QTime> clockTime(QByteArrayView v)
     return t.isValid() ? std::optional(t) : std::nullopt;
 }
 
-std::optional<QDateTime> utcMoment(int year, int month, int day, std::optional<QTime> time)
+// A date with its day name: "Sat, 13 Dec 2026" is no date.
+std::optional<QDateTime> utcMoment(int weekday, int year, int month, int day, std::optional<QTime> time)
 {
     const QDate date(year, month, day);
-    if (!date.isValid() || !time)
+    if (!date.isValid() || !time || date.dayOfWeek() != weekday)
         return std::nullopt;
     return QDateTime(date, *time, Qt::UTC);
 }
@@ -108,20 +123,53 @@ QList<QByteArrayView> words(QByteArrayView v)
 
 std::optional<QDateTime> parseHttpDate(QByteArrayView value)
 {
-    const QList<QByteArrayView> w = words(value.trimmed());
+    value = value.trimmed();
+    // Each form is read at fixed places, so no CR, LF or tab can hide in a
+    // date that reads.
+    const auto at = [&value](qsizetype from, qsizetype n) { return value.sliced(from, n); };
     // "Sun, 06 Nov 1994 08:49:37 GMT"
-    if (w.size() == 6 && w[0].endsWith(',') && w[5] == "GMT" && isDigits(w[1]) && isDigits(w[3])
-        && w[3].size() == 4)
-        return utcMoment(number(w[3]), monthOf(w[2]), number(w[1]), clockTime(w[4]));
+    if (value.size() == 29 && at(3, 2) == ", " && value[7] == ' ' && value[11] == ' ' && value[16] == ' '
+        && at(25, 4) == " GMT" && isDigits(at(5, 2)) && isDigits(at(12, 4)))
+        return utcMoment(dayOf(at(0, 3), false), number(at(12, 4)), monthOf(at(8, 3)), number(at(5, 2)),
+                         clockTime(at(17, 8)));
+    // "Sun Nov  6 08:49:37 1994": a one-digit day after two blanks.
+    if (value.size() == 24 && value[3] == ' ' && value[7] == ' ' && value[10] == ' ' && value[19] == ' '
+        && (value[8] == ' ' || isDigits(at(8, 1))) && isDigits(at(9, 1)) && isDigits(at(20, 4)))
+        return utcMoment(dayOf(at(0, 3), false), number(at(20, 4)), monthOf(at(4, 3)),
+                         number(value[8] == ' ' ? at(9, 1) : at(8, 2)), clockTime(at(11, 8)));
     // "Sunday, 06-Nov-94 08:49:37 GMT": a two-digit year is of this century.
-    if (w.size() == 4 && w[0].endsWith(',') && w[3] == "GMT" && w[1].size() == 9 && w[1][2] == '-'
-        && w[1][6] == '-' && isDigits(w[1].first(2)) && isDigits(w[1].sliced(7)))
-        return utcMoment(2000 + number(w[1].sliced(7)), monthOf(w[1].sliced(3, 3)), number(w[1].first(2)),
-                         clockTime(w[2]));
-    // "Sun Nov  6 08:49:37 1994"
-    if (w.size() == 5 && isDigits(w[2]) && isDigits(w[4]) && w[4].size() == 4)
-        return utcMoment(number(w[4]), monthOf(w[1]), number(w[2]), clockTime(w[3]));
+    const qsizetype comma = value.indexOf(", ");
+    if (comma >= 6 && comma <= 9 && value.size() == comma + 24) {
+        const QByteArrayView rest = value.sliced(comma + 2);
+        if (rest[2] == '-' && rest[6] == '-' && rest[9] == ' ' && rest.sliced(18) == " GMT"
+            && isDigits(rest.first(2)) && isDigits(rest.sliced(7, 2)))
+            return utcMoment(dayOf(value.first(comma), true), 2000 + number(rest.sliced(7, 2)),
+                             monthOf(rest.sliced(3, 3)), number(rest.first(2)), clockTime(rest.sliced(10, 8)));
+    }
     return std::nullopt;
+}
+
+QByteArray imfFixdate(const QDateTime &when)
+{
+    const QDateTime utc = when.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return {};
+    QByteArray out;
+    out += Days[d.dayOfWeek() - 1];
+    out += ", " + QByteArray::number(d.day()).rightJustified(2, '0') + ' ' + Months[d.month() - 1] + ' '
+        + QByteArray::number(d.year()).rightJustified(4, '0') + ' '
+        + QByteArray::number(t.hour()).rightJustified(2, '0') + ':'
+        + QByteArray::number(t.minute()).rightJustified(2, '0') + ':'
+        + QByteArray::number(t.second()).rightJustified(2, '0') + " GMT";
+    return out;
+}
+
+QByteArray fixedHttpDate(QByteArrayView value)
+{
+    const auto when = parseHttpDate(value);
+    return when ? imfFixdate(*when) : QByteArray();
 }
 
 std::optional<qint64> retryAfterSeconds(QByteArrayView value, const QDateTime &nowUtc)
@@ -138,6 +186,18 @@ bool isReadableReportLine(QByteArrayView reportLine)
 {
     for (char c : lineWithoutEnd(reportLine)) {
         const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+bool isReadableForecast(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n' || byte == '\t' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            continue;
         if (byte < 0x20 || byte > 0x7e)
             return false;
     }
@@ -215,8 +275,10 @@ QByteArray StationFetch::requestBytes(const ReportServerEndpoint &endpoint, cons
     // The plain shape of the hourly cycle stays byte for byte: the watch's
     // lines go before the blank line that ends the request.
     QByteArray extra;
-    if (!request.ifModifiedSince.isEmpty())
-        extra += "If-Modified-Since: " + request.ifModifiedSince + "\r\n";
+    // Only a date the program wrote itself goes out: whatever else came from
+    // the server cannot add a line to the request.
+    if (const QByteArray since = fixedHttpDate(request.ifModifiedSince); !since.isEmpty())
+        extra += "If-Modified-Since: " + since + "\r\n";
     if (request.identify)
         extra += "User-Agent: Cirrolink/" CIRROLINK_VERSION "\r\n";
     if (!extra.isEmpty())
@@ -526,6 +588,14 @@ void StationFetch::finishAnswer()
         }
         file.text = m_answer.reportLine();
     } else {
+        // ESC, NUL or C1 controls in a forecast would show as boxes on the
+        // card, or worse: nothing of it is kept or shown, as for a report.
+        if (!isReadableForecast(m_answer.forecastBytes())) {
+            FetchFailure failure;
+            failure.kind = FetchFailure::Kind::UnreadableForecast;
+            report(failure, false);
+            return;
+        }
         file.observedUtc = file.dateLineUtc;
         file.text = m_answer.forecastText();
     }

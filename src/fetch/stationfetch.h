@@ -150,9 +150,21 @@ std::optional<QDateTime> reportOwnTime(QByteArrayView reportLine, const QDateTim
 // True when every byte before the line end is printable ASCII: no control
 // character, no NUL, nothing above 126.
 bool isReadableReportLine(QByteArrayView reportLine);
+// The same for a forecast's lines, which keep their own layout: a line feed
+// (CR LF too) ends a line and blanks or tabs indent the next; any other
+// control character, NUL or byte above 126 makes it unreadable.
+bool isReadableForecast(QByteArrayView text);
 // A Retry-After value as seconds from `nowUtc`: delta seconds ("120") or an
 // HTTP date ("Sun, 13 Dec 2026 07:05:00 GMT", and the two older forms); empty
 // when it reads as neither. A date already past gives 0.
 std::optional<qint64> retryAfterSeconds(QByteArrayView value, const QDateTime &nowUtc);
-// An HTTP date as a UTC moment.
+// An HTTP date as a UTC moment: the fixed form "Sun, 06 Nov 1994 08:49:37
+// GMT" and the two obsolete ones, "Sunday, 06-Nov-94 08:49:37 GMT" and
+// "Sun Nov  6 08:49:37 1994", each exactly as written there, its day name
+// the date's own. Empty for anything else.
 std::optional<QDateTime> parseHttpDate(QByteArrayView value);
+// A UTC moment in the fixed form; empty for a date that cannot be written so.
+QByteArray imfFixdate(const QDateTime &when);
+// A server's date in any of the three forms, written again in the fixed
+// one; empty when it is no HTTP date.
+QByteArray fixedHttpDate(QByteArrayView value);

@@ -25,6 +25,17 @@ StationWatch::StationWatch(FetchSettings settings, WatchIntervals intervals, QOb
 
 StationWatch::~StationWatch() = default;
 
+void StationWatch::keepDate(Watched &w, QByteArrayView lastModified)
+{
+    // The server's Last-Modified is kept only as a date, written again in
+    // the fixed form: "Sat, 12 Dec 2026 10:55:00 GMT\nX-Other: 1" would
+    // otherwise write a line of the server's into the next request. A value
+    // that is no date drops the one kept (it was another file's): the next
+    // request goes out unconditional. No header at all keeps it.
+    if (!lastModified.isEmpty())
+        w.lastModified = fixedHttpDate(lastModified);
+}
+
 StationWatch::Station StationWatch::makeStation(const QString &code)
 {
     Station station;
@@ -140,8 +151,7 @@ void StationWatch::reportSeen(int station, const FetchedFile &file)
     if (station < 0 || station >= m_stations.size())
         return;
     Watched &w = m_stations[station].report;
-    if (!file.lastModified.isEmpty())
-        w.lastModified = file.lastModified;
+    keepDate(w, file.lastModified);
     w.lastText = file.text;
     w.schedule.reportSeen(file.observedUtc, m_settings.clockUtc());
     armTimer();
@@ -152,8 +162,7 @@ void StationWatch::forecastSeen(int station, const FetchedFile &file)
     if (station < 0 || station >= m_stations.size())
         return;
     Watched &w = m_stations[station].forecast;
-    if (!file.lastModified.isEmpty())
-        w.lastModified = file.lastModified;
+    keepDate(w, file.lastModified);
     w.lastText = file.text;
     w.failures = 0;
     w.nextAsk = m_settings.clockUtc().addSecs(m_intervals.forecastSecs);
@@ -230,8 +239,7 @@ void StationWatch::onReceived(int station, StationFile file, const FetchedFile &
     // A server that ignores If-Modified-Since sends the same file again: it
     // adds nothing, as a 304 does.
     const bool same = fetched.text == w.lastText;
-    if (!fetched.lastModified.isEmpty())
-        w.lastModified = fetched.lastModified;
+    keepDate(w, fetched.lastModified);
     w.lastText = fetched.text;
     emit answered(station, file);
     if (file == StationFile::Report) {

@@ -92,6 +92,7 @@ private:
     };
 
     Station makeStation(const QString &code);
+    static void keepDate(Watched &w, QByteArrayView lastModified);
     void begin(Station &station, const QDateTime &now);
     Watched &watched(int station, StationFile file);
     int indexOf(const QString &code) const;

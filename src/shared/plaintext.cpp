@@ -28,6 +28,47 @@ QString forDisplay(QStringView text, qsizetype limit)
     return out;
 }
 
+namespace {
+
+bool isBidiControl(char32_t c)
+{
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString cleanName(QStringView name)
+{
+    QString out;
+    out.reserve(qMin(name.size(), NameLimit + 1));
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            out.append(c).append(name[++i]);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (c.isSurrogate() || isBidiControl(u))
+            continue;
+        // "Nancy\tEssey" keeps its two words apart.
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x2028 || u == 0x2029) {
+            out.append(u' ');
+            continue;
+        }
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            continue;
+        out.append(c);
+    }
+    out = out.simplified();
+    if (out.size() > NameLimit) {
+        qsizetype cut = NameLimit;
+        if (out[cut - 1].isHighSurrogate())
+            --cut;
+        out = out.left(cut).trimmed() + u'…';
+    }
+    return out;
+}
+
 QString forToolTip(const QStringList &lines, qsizetype limitPerLine)
 {
     QStringList escaped;

@@ -1,5 +1,7 @@
 #include "stationcatalogue.h"
 
+#include "plaintext.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -147,6 +149,12 @@ QList<CatalogueStation> parseStationCatalogue(QStringView text)
     QList<CatalogueStation> stations;
     std::optional<CatalogueStation> current;
     auto finish = [&] {
+        // The list is outside text: a name holding ESC or a right-to-left
+        // override never reaches a window, a notification or a file.
+        if (current) {
+            current->name = PlainText::cleanName(current->name);
+            current->country = PlainText::cleanName(current->country);
+        }
         if (current && !current->name.isEmpty())
             stations.append(*current);
         current.reset();

@@ -1,3 +1,4 @@
+#include "boardsummary.h"
 #include "boardwindow.h"
 #include "forecastlineview.h"
 #include "noticebar.h"
@@ -79,6 +80,8 @@ private slots:
     void forecastPastItsValidityIsPerimee();
     void keys();
     void thousandsOfGroupsAreShownInPart();
+    void oneHugeGroupKeepsTheLayout();
+    void aHostileNameIsPlainTextInTheToolTip();
     void nightTheme();
     void nightAndWallAreRemembered();
     void escapeClosesTheAboutWindow();
@@ -344,6 +347,48 @@ void TestBoardWindow::thousandsOfGroupsAreShownInPart()
     QVERIFY2(card("raw")->text().size() < 3000, qPrintable(QString::number(card("raw")->text().size())));
     QVERIFY(card("raw")->text().contains(u"groupes de plus)"_s));
     QVERIFY2(card("weather")->text().endsWith(u"… (8988 groupes de plus)"_s), qPrintable(card("weather")->text()));
+}
+
+void TestBoardWindow::oneHugeGroupKeepsTheLayout()
+{
+    auto board = filledBoard();
+    BoardWindow window(board.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *content = window.findChild<QWidget *>(u"content"_s);
+    const int widthBefore = content->minimumSizeHint().width();
+    // One group of 62,000 characters in the report and in the forecast.
+    const QString huge(62000, u'9');
+    board->recordObservation(0, {u"LFSN 121140Z 24012KT "_s + huge + u" 9999 BKN030 09/08 Q1008"_s,
+                                 Noon.addSecs(-1200), Noon});
+    board->recordForecast(0, u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN030 "_s + huge, Noon.addSecs(-3600),
+                          Noon.addSecs(-3000));
+    QCoreApplication::processEvents();
+    const QGroupBox *card = window.findChild<QGroupBox *>(u"card0"_s);
+    const QString cut = QString(BoardSummary::GroupLimit, u'9') + u'…';
+    QVERIFY2(card->findChild<QLabel *>(u"raw"_s)->text().contains(cut),
+             qPrintable(card->findChild<QLabel *>(u"raw"_s)->text().left(300)));
+    QVERIFY(card->findChild<QLabel *>(u"forecastRaw"_s)->text().contains(cut));
+    // No text of the board holds the group whole, and the cards are no wider
+    // than a few groups more.
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(QString(BoardSummary::GroupLimit + 1, u'9')), qPrintable(label->objectName()));
+    QVERIFY2(content->minimumSizeHint().width() < widthBefore + 400,
+             qPrintable(u"%1 px, %2 before"_s.arg(content->minimumSizeHint().width()).arg(widthBefore)));
+}
+
+void TestBoardWindow::aHostileNameIsPlainTextInTheToolTip()
+{
+    // Names come from a settings file someone may have written: a picture
+    // tag would be loaded while the pointer rests on the line, and "%2 %1"
+    // would take the next substitution.
+    const QString name = u"<img src=/dev/zero> %2 %1"_s;
+    StationBoard board({{u"LFSN"_s, name}}, [] { return Noon; });
+    BoardWindow window(&board);
+    const QString tip = window.findChild<QPushButton *>(u"station0"_s)->toolTip();
+    QVERIFY2(tip.contains(u"Voir la carte de &lt;img src=/dev/zero&gt; %2 %1 (Entrée ; Alt+1)"_s), qPrintable(tip));
+    QVERIFY2(!tip.contains(u"<img"_s), qPrintable(tip));
+    QCOMPARE(window.findChild<QGroupBox *>(u"card0"_s)->title(), u"LFSN — "_s + name);
 }
 
 void TestBoardWindow::nightTheme()

@@ -1,14 +1,24 @@
+#include "boardsummary.h"
+#include "boardwindow.h"
 #include "desktopnotifier.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
+#include "stationroster.h"
+#include "stationwatch.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +55,8 @@ public:
             bus.send(answer);
         return int(held.size());
     }
+    QStringList capabilities{u"body"_s};
+    int capabilityCalls = 0;
 
 public slots:
     uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
@@ -58,7 +70,11 @@ public slots:
         }
         return id;
     }
-    QStringList GetCapabilities() { return {u"body"_s}; }
+    QStringList GetCapabilities()
+    {
+        ++capabilityCalls;
+        return capabilities;
+    }
 
 private:
     QList<std::pair<QDBusConnection, QDBusMessage>> m_held;
@@ -75,6 +91,61 @@ const QString Mist = u"LFSN 131200Z 00000KT 4000 BR BKN012 M01/M01 Q1011"_s;
 // Generous: the bus is a separate process, and a loaded machine may be slow
 // to carry a call; a wait ends as soon as what it waits for is there.
 constexpr int BusMs = 30000;
+// A report server gone bad: each file's answer is given by the test, any
+// other file is missing; every request is kept.
+class HostileServer : public QObject
+{
+public:
+    QHash<QByteArray, QByteArray> replies;  // by the end of the request's path
+    QList<QByteArray> requests;
+
+    HostileServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *peer = m_server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
+                *buffer += peer->readAll();
+                if (!buffer->endsWith("\r\n\r\n"))
+                    return;
+                requests.append(*buffer);
+                const QByteArray path = buffer->split(' ').value(1);
+                QByteArray reply = "HTTP/1.0 404 Not Found\r\n\r\n";
+                for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
+                    if (path.endsWith(it.key()))
+                        reply = it.value();
+                }
+                peer->write(reply);
+                peer->disconnectFromHost();
+            });
+            connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+QByteArray answer(const QByteArray &body, const QByteArray &lastModified)
+{
+    return "HTTP/1.0 200 OK\r\nLast-Modified: " + lastModified + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// A character that would reorder, hide or end a line of text.
+bool holdsControls(const QString &text, bool lineBreaksAllowed)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (lineBreaksAllowed && u == u'\n')
+            continue;
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            return true;
+    }
+    return false;
+}
 
 int urgencyOf(const StandInNotifications::Call &call)
 {
@@ -92,6 +163,9 @@ private slots:
     void oneNotificationPerStationAndReport();
     void noneForWhatTheHistoryRestores();
     void withoutAServiceTheBalloonSaysIt();
+    void theBodyIsPlainTextForTheService_data();
+    void theBodyIsPlainTextForTheService();
+    void aHostileRunLetsNothingThrough();
 
 private:
     QDBusConnection m_serviceBus{u"unset"_s};
@@ -211,6 +285,155 @@ void TestNotifications::withoutAServiceTheBalloonSaysIt()
     QVERIFY(back.wait(BusMs));
     QCOMPARE(back[0][0].toString(), u"Ochey (LFSO)"_s);
     QVERIFY(m_serviceBus.registerService(u"org.freedesktop.Notifications"_s));
+}
+
+void TestNotifications::theBodyIsPlainTextForTheService_data()
+{
+    // What the service says it can do, and the body it gets for
+    // "passe de <b>BLU</b> & RED".
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    const QString text = u"passe de <b>BLU</b> & RED"_s;
+    QTest::newRow("a service showing bodies as text: as it is")
+        << QStringList{u"body"_s, u"actions"_s} << text;
+    QTest::newRow("a service reading markup in bodies: escaped")
+        << QStringList{u"body"_s, u"body-markup"_s} << u"passe de &lt;b&gt;BLU&lt;/b&gt; &amp; RED"_s;
+}
+
+void TestNotifications::theBodyIsPlainTextForTheService()
+{
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    m_service.calls.clear();
+    m_service.capabilities = capabilities;
+    m_service.capabilityCalls = 0;
+    DesktopNotifier notifier(QDBusConnection::sessionBus());
+    // Three notifications, two before the capabilities came: asked once,
+    // and none is lost or sent before the answer.
+    notifier.notify(u"LFSN"_s, u"Nancy (LFSN)"_s, u"passe de <b>BLU</b> & RED"_s, DesktopNotifier::Urgency::Normal);
+    notifier.notify(u"LFSO"_s, u"Ochey (LFSO)"_s, u"passe de <b>BLU</b> & RED"_s, DesktopNotifier::Urgency::Normal);
+    QTRY_COMPARE(m_service.calls.size(), 2);
+    notifier.notify(u"LFSN"_s, u"Nancy (LFSN)"_s, u"passe de <b>BLU</b> & RED"_s, DesktopNotifier::Urgency::Normal);
+    QTRY_COMPARE(m_service.calls.size(), 3);
+    QCOMPARE(m_service.capabilityCalls, 1);
+    for (const StandInNotifications::Call &call : std::as_const(m_service.calls))
+        QCOMPARE(call.body, body);
+    QCOMPARE(m_service.calls[2].replacesId, 41u);
+    m_service.capabilities = {u"body"_s};
+}
+
+void TestNotifications::aHostileRunLetsNothingThrough()
+{
+    // The whole program against a server gone bad, with a settings file
+    // written by someone else: names holding markup, format places,
+    // controls and a right-to-left override, more stations than the board
+    // holds; headers that would write lines into the next request; forecasts
+    // of escape sequences, NUL and C1 controls; a report with one group of
+    // 62,000 characters.
+    m_service.calls.clear();
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"cirrolink.ini"_s), QSettings::IniFormat);
+    const QString hostileName = u"\u202E<img src=/dev/zero> %2 %1\u001b]0;x\u0007"_s + QChar(0) + u"Metz"_s;
+    const QString cleanName = u"<img src=/dev/zero> %2 %1]0;xMetz"_s;
+    settings.beginWriteArray(u"board/addedStations"_s);
+    for (int i = 0; i < 80; ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(u"code"_s, i == 0 ? u"LFJL"_s : u"K%1"_s.arg(i, 3, 10, QChar(u'0')));
+        settings.setValue(u"name"_s, i == 0 ? hostileName : u"<b>%1</b>\u202E"_s);
+    }
+    settings.endArray();
+
+    HostileServer server;
+    const QByteArray huge(62000, '9');
+    server.replies.insert("metar/stations/LFSN.TXT",
+                          answer("2026/12/12 13:00\nLFSN 121300Z 24010KT " + huge + " 9999 FEW040 08/03 Q1015\n",
+                                 "Sat Dec 12 12:55:00 2026"));
+    server.replies.insert("taf/stations/LFSN.TXT",
+                          answer("2026/12/12 11:00\nTAF LFSN 121100Z 1212/1318 24010KT 9999\x1b[2J" + QByteArray(1, '\0')
+                                     + " FEW040\n",
+                                 "Sat, 12 Dec 2026 11:00:00 GMT"));
+    server.replies.insert("metar/stations/LFJL.TXT",
+                          answer("2026/12/12 13:00\nLFJL 121300Z 00000KT 0300 FG VV002 M01/M01 Q1015\n",
+                                 "Sat, 12 Dec 2026 12:55:00 GMT\nX-Injected: 1"));
+    server.replies.insert("taf/stations/LFJL.TXT",
+                          answer("2026/12/12 11:00\nTAF LFJL 121100Z 1212/1318 \x85\x9b 9999 FEW040\n",
+                                 "Sat, 12 Dec 2026 11:00:00 GMT\rX-Injected: 1"));
+
+    QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC);
+    WindowOptions options = TestSupport::windowOptions(dir.path(), server.port());
+    options.fetch.clockUtc = [&now] { return now; };
+    options.notificationBus = QDBusConnection::sessionBus();
+    options.settings = &settings;
+    options.watch = true;
+    FormDizovUrevi01 window(options);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    StationBoard *board = window.core()->stationBoard();
+    QCOMPARE(board->count(), 3 + StationRoster::MaxAdded);
+    const int metz = board->indexOf(u"LFJL"_s);
+    QCOMPARE(metz, 3);
+    QCOMPARE(board->card(metz).name, cleanName);
+    board->recordObservation(metz, {u"LFJL 121230Z 24010KT 9999 FEW040 08/03 Q1015"_s, now.addSecs(-2100), now.addSecs(-2100)});
+
+    window.findChild<QPushButton *>(u"Command1"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service.calls.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<StationWatch *>()->isFetching(), 20000);
+
+    // The notification: the name cleaned, in a title the service shows as
+    // text; the body as it is, the service reading no markup.
+    const StandInNotifications::Call &call = m_service.calls.constFirst();
+    QCOMPARE(call.summary, cleanName + u" (LFJL)"_s);
+    QCOMPARE(call.body, u"passe de BLU à RED\ncatégorie de vol passe de VFR à LIFR"_s);
+    // Nothing of the two forecasts is kept; the sign says why.
+    QVERIFY(!board->card(0).forecast);
+    QVERIFY(!board->card(metz).forecast);
+    QStringList notices;
+    for (const QLabel *label : window.findChildren<QLabel *>(u"noticeText"_s))
+        notices.append(label->text());
+    QVERIFY2(notices.join(u'\n').contains(u"Prévision — Nancy (LFSN) : prévision illisible"_s), qPrintable(notices.join(u'\n')));
+    QVERIFY2(notices.join(u'\n').contains(u"Le tableau garde au plus 50 stations ajoutées"_s), qPrintable(notices.join(u'\n')));
+
+    // The board: every text plain, the long group cut, the names whole and clean.
+    window.findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *boardWindow = window.findChild<BoardWindow *>();
+    QVERIFY(boardWindow);
+    QTRY_VERIFY(boardWindow->isVisible());
+    for (const QWidget *w : boardWindow->findChildren<QWidget *>()) {
+        QVERIFY2(!w->toolTip().contains(u"<img"_s) && !w->toolTip().contains(u"<b>"_s), qPrintable(w->toolTip()));
+        QVERIFY2(!holdsControls(w->toolTip(), true), qPrintable(w->objectName()));
+    }
+    for (const QLabel *label : boardWindow->findChildren<QLabel *>()) {
+        QVERIFY2(!label->text().contains(QString(BoardSummary::GroupLimit + 1, u'9')), qPrintable(label->objectName()));
+        QVERIFY2(!holdsControls(label->text(), true), qPrintable(label->objectName()));
+    }
+    for (int i = 0; i < board->count(); ++i)
+        QVERIFY2(!holdsControls(board->card(i).name, false), qPrintable(board->card(i).code));
+
+    // The watch asks again an hour later: the dates it echoes are the
+    // program's own, in the fixed form; the LFJL one was none.
+    server.requests.clear();
+    now = now.addSecs(3600);
+    window.findChild<StationWatch *>()->runDue();
+    const auto asked = [&server](const QByteArray &file) {
+        for (const QByteArray &request : std::as_const(server.requests)) {
+            if (request.contains(file))
+                return request;
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!asked("metar/stations/LFSN.TXT").isEmpty() && !asked("metar/stations/LFJL.TXT").isEmpty(),
+                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<StationWatch *>()->isFetching(), 20000);
+    for (const QByteArray &request : std::as_const(server.requests)) {
+        QVERIFY2(!request.contains("X-Injected"), request.constData());
+        QCOMPARE(request.count('\n'), request.count("\r\n"));
+        QCOMPARE(request.count('\r'), request.count("\r\n"));
+    }
+    const QByteArray nancyAsk = asked("metar/stations/LFSN.TXT");
+    const QByteArray metzAsk = asked("metar/stations/LFJL.TXT");
+    QVERIFY2(nancyAsk.contains("\r\nIf-Modified-Since: Sat, 12 Dec 2026 12:55:00 GMT\r\n"), nancyAsk.constData());
+    QVERIFY2(!metzAsk.isEmpty() && !metzAsk.contains("If-Modified-Since"), metzAsk.constData());
+    window.findChild<QPushButton *>(u"Command1"_s)->click();
 }
 
 QTEST_MAIN(TestNotifications)

@@ -44,6 +44,7 @@ void TestSign::wholeTextAtFullHeight_data()
         {"NIL", FetchFailure::Kind::NoObservation},
         {"future time", FetchFailure::Kind::FutureTime},
         {"unreadable", FetchFailure::Kind::Unreadable},
+        {"unreadable forecast", FetchFailure::Kind::UnreadableForecast},
     };
     for (const int dpi : {96, 144, 192}) {
         for (const auto &[name, kind] : kinds) {

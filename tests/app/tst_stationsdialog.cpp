@@ -34,6 +34,7 @@ class TestStationsDialog : public QObject
 private slots:
     void findAddOrderRemoveWithTheKeyboard();
     void withoutTheListACodeCanBeTyped();
+    void aFullBoardSaysSo();
 };
 
 void TestStationsDialog::findAddOrderRemoveWithTheKeyboard()
@@ -110,6 +111,31 @@ void TestStationsDialog::withoutTheListACodeCanBeTyped()
     dialog.search(u"<b>x</b>"_s);
     QVERIFY(!dialog.addCurrent());
     QCOMPARE(boardRows(dialog), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s}));
+}
+
+void TestStationsDialog::aFullBoardSaysSo()
+{
+    StationRoster roster(Seed, nullptr);
+    QTemporaryDir dir;
+    StationsDialog dialog(&roster, dir.filePath(u"stations.gz"_s));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *full = dialog.findChild<QLabel *>(u"boardFull"_s);
+    auto *add = dialog.findChild<QPushButton *>(u"addStation"_s);
+    QVERIFY(!full->isVisible());
+    for (int i = 0; i < StationRoster::MaxAdded; ++i)
+        QVERIFY(roster.add(u"K%1"_s.arg(i, 3, 10, QChar(u'0')), QString()));
+    QVERIFY(full->isVisible());
+    QCOMPARE(full->text(), u"Le tableau est plein : 50 stations ajoutées au plus. Retirez-en une pour en ajouter une autre."_s);
+    dialog.search(u"LFJL"_s);
+    QVERIFY(!add->isEnabled());
+    QVERIFY(!dialog.addCurrent());
+    QCOMPARE(roster.indexOf(u"LFJL"_s), -1);
+    // One taken away: room again, and the sign goes.
+    QVERIFY(roster.remove(3));
+    QVERIFY(!full->isVisible());
+    QVERIFY(add->isEnabled());
+    QVERIFY(dialog.addCurrent());
 }
 
 QTEST_MAIN(TestStationsDialog)

@@ -42,6 +42,8 @@ private slots:
     void periodTimes();
     void visibilityText_data();
     void visibilityText();
+    void longGroupsAreCut_data();
+    void longGroupsAreCut();
 };
 
 void TestBoardSummary::neverPublishedIsNoAlarm()
@@ -222,6 +224,32 @@ void TestBoardSummary::visibilityText()
 {
     QFETCH(int, metres);
     QTEST(BoardSummary::visibilityText(metres), "text");
+}
+
+void TestBoardSummary::longGroupsAreCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString forty(BoardSummary::GroupLimit, u'A');
+    QTest::newRow("real groups whole") << u"R27L/P1500VP2000U BKN010CB"_s << u"R27L/P1500VP2000U BKN010CB"_s;
+    QTest::newRow("a group at the limit whole") << forty << forty;
+    QTest::newRow("one more: cut") << forty + u'B' << forty + u'…';
+    QTest::newRow("62,000 characters among groups")
+        << u"LFSN 121130Z "_s + QString(62000, u'9') + u" Q1015"_s
+        << u"LFSN 121130Z "_s + QString(BoardSummary::GroupLimit, u'9') + u"… Q1015"_s;
+    QTest::newRow("line breaks and indentation kept")
+        << u"TAF LFSN\n      TEMPO "_s + forty + u"CC\n  FM"_s
+        << u"TAF LFSN\n      TEMPO "_s + forty + u"…\n  FM"_s;
+    QTest::newRow("a pair of surrogates is one character")
+        << QString(BoardSummary::GroupLimit - 1, u'A') + u"🚉🚉"_s
+        << QString(BoardSummary::GroupLimit - 1, u'A') + u"🚉…"_s;
+}
+
+void TestBoardSummary::longGroupsAreCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(BoardSummary::cutLongGroups(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestBoardSummary)

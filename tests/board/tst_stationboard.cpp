@@ -44,6 +44,7 @@ private slots:
     void worseForecastAlerts_data();
     void worseForecastAlerts();
     void stationsAddedMovedAndTakenAway();
+    void aNameIsNeverAFormat();
 };
 
 void TestStationBoard::worseForecastAlerts_data()
@@ -308,6 +309,28 @@ void TestStationBoard::stationsAddedMovedAndTakenAway()
     board.setStations(stations);
     QVERIFY(!board.card(1).observation);
     QCOMPARE(board.card(1).name, u"Frescaty"_s);
+}
+
+void TestStationBoard::aNameIsNeverAFormat()
+{
+    // A name from a hand-edited settings file, holding what arg() would
+    // substitute into: every alert shows it as it is.
+    QDateTime now = Noon;
+    const QString name = u"Na%2ncy %1 %L1"_s;
+    StationBoard board({{u"LFSN"_s, name}}, [&now] { return now; });
+    QSignalSpy alerts(&board, &StationBoard::alertRaised);
+    board.recordObservation(0, observed(Clear, Noon.addSecs(-1800)));
+    board.recordObservation(0, observed(u"LFSN 121130Z 24010KT 9999 FEW040 08/03 Q1012"_s, Noon));
+    now = Noon.addSecs(91 * 60);
+    board.refresh();
+    now = Noon.addSecs(25 * 3600);
+    board.refresh();
+    QStringList texts;
+    for (const QList<QVariant> &a : alerts)
+        texts.append(a[0].value<BoardAlert>().text);
+    QCOMPARE(texts, (QStringList{name + u" : QNH passe de 1015 à 1012 hPa"_s,
+                                 name + u" : dernier rapport ancien, plus de 90 min"_s,
+                                 name + u" : muet, aucun rapport depuis plus de 24 h"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestStationBoard)

@@ -31,6 +31,7 @@ private slots:
     void whatCannotBeDone_data();
     void whatCannotBeDone();
     void handEditedSettingsAreChecked();
+    void theBoardHoldsABoundedNumber();
 
 private:
     QSettings settings() const { return QSettings(m_dir->filePath(u"c.conf"_s), QSettings::IniFormat); }
@@ -103,12 +104,53 @@ void TestStationRoster::handEditedSettingsAreChecked()
             s.setValue(u"code"_s, written[i]);
             s.setValue(u"name"_s, u"Name\n%1"_s.arg(i));
         }
+        // A name holding controls and a right-to-left override.
+        s.setArrayIndex(4);
+        s.setValue(u"name"_s, u"\u202ELux\u0000em\u001b]0;x\u0007bourg\u2069"_s);
         s.endArray();
     }
     QSettings s = settings();
     StationRoster roster(Seed, &s);
     QCOMPARE(codes(roster), (QStringList{u"LFSN"_s, u"LFSF"_s, u"LFSO"_s, u"LFJL"_s, u"ELLX"_s}));
     QCOMPARE(roster.entries().at(3).name, u"Name 0"_s);  // no line break reaches a label
+    QCOMPARE(roster.entries().at(4).name, u"Luxem]0;xbourg"_s);
+    QVERIFY(roster.readNotice().isEmpty());
+}
+
+void TestStationRoster::theBoardHoldsABoundedNumber()
+{
+    // Ten thousand stations in a hand-edited file: the first ones are kept,
+    // and the rest is said, not silently dropped.
+    {
+        QSettings s = settings();
+        s.beginWriteArray(u"board/addedStations"_s);
+        for (int i = 0; i < 10000; ++i) {
+            s.setArrayIndex(i);
+            s.setValue(u"code"_s, u"K%1"_s.arg(i, 3, 36, QChar(u'0')).toUpper());
+        }
+        s.endArray();
+    }
+    QSettings s = settings();
+    StationRoster roster(Seed, &s);
+    QCOMPARE(roster.addedCount(), StationRoster::MaxAdded);
+    QCOMPARE(roster.entries().at(3).code, u"K000"_s);
+    QCOMPARE(roster.entries().last().code, u"K01D"_s);  // the 50th: 49 in base 36
+    QVERIFY(roster.isFull());
+    QCOMPARE(roster.readNotice(), u"Le tableau garde au plus 50 stations ajoutées : les 50 premières des réglages"
+                                  u" sont gardées, 9950 autre(s) laissée(s) de côté"_s);
+
+    // Full: one more is refused; one taken away makes room again.
+    QSignalSpy changed(&roster, &StationRoster::changed);
+    QVERIFY(!roster.add(u"LFJL"_s, u"Metz"_s));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(roster.remove(3));
+    QVERIFY(roster.add(u"LFJL"_s, u"Metz"_s));
+    QVERIFY(roster.isFull());
+    // What is written back is the bounded list.
+    QSettings again = settings();
+    StationRoster reread(Seed, &again);
+    QCOMPARE(reread.addedCount(), StationRoster::MaxAdded);
+    QVERIFY(reread.readNotice().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStationRoster)

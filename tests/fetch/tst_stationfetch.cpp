@@ -176,6 +176,25 @@ void TestStationFetch::serverBehaviours_data()
         << u"message illisible"_s << false << QString();
     QTest::newRow("a tab inside the line") << Report << ok("2026/12/12 11:00\nLFSN 121100Z\t24010KT 9999 08/03\n")
                                            << false << u"message illisible"_s << false << QString();
+    // A forecast keeps its own layout (line feeds, CR LF, blanks and tabs
+    // that indent), and nothing else that is not printable ASCII.
+    QTest::newRow("forecast, CR LF line ends and a tab indent kept")
+        << Forecast << ok("2026/12/12 11:00\r\nTAF LFSN 121100Z 1212/1312 24010KT 9999 BKN030\r\n\tTEMPO 1215/1218 4000 -RA\r\n")
+        << false << u"file"_s << false
+        << u"TAF LFSN 121100Z 1212/1312 24010KT 9999 BKN030\r\n\tTEMPO 1215/1218 4000 -RA\r\n"_s;
+    const QByteArray forecastHead = "2026/12/12 11:00\nTAF LFSN 121100Z 1212/1312 24010KT 9999 ";
+    const std::pair<const char *, QByteArray> unreadableForecasts[] = {
+        {"ESC", "\x1b[2J"},
+        {"NUL", QByteArray("BKN030\0", 7)},
+        {"C1 control", "\x85\x9b"},
+        {"a lone CR", "BKN030\rTEMPO"},
+        {"a form feed", "\x0c"},
+        {"DEL", "\x7f"},
+        {"a Latin-1 letter", "\xe9t\xe9"},
+    };
+    for (const auto &[name, bytes] : unreadableForecasts)
+        QTest::addRow("forecast holding %s", name) << Forecast << ok(forecastHead + bytes + "\n") << false
+                                                   << u"prévision illisible"_s << false << QString();
     QTest::newRow("429 with Retry-After in seconds")
         << Report << QByteArray("HTTP/1.0 429 Too Many Requests\r\nRetry-After: 120\r\n\r\n") << true
         << u"réponse inattendue : statut 429"_s << false << u"120"_s;
@@ -247,6 +266,10 @@ void TestStationFetch::requestLines_data()
                       "Accept: */*\r\nAccept: text/html\r\n"
                       "If-Modified-Since: Sat, 12 Dec 2026 10:55:00 GMT\r\n"
                       "User-Agent: Cirrolink/" CIRROLINK_VERSION "\r\n\r\n");
+    QTest::newRow("a date holding a line of its own is not sent")
+        << false << QByteArray("Sat, 12 Dec 2026 10:55:00 GMT\r\nX-Injected: 1") << false
+        << QByteArray("GET http://127.0.0.1/pub/data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\n"
+                      "Accept: */*\r\nAccept: text/html\r\n\r\n");
     QTest::newRow("the watch's first request over TLS: nothing to compare yet")
         << true << QByteArray() << true
         << QByteArray("GET /data/observations/metar/stations/LFSN.TXT HTTP/1.0\r\nHost: 127.0.0.1\r\n"
@@ -283,6 +306,7 @@ void TestStationFetch::retryAfter_data()
     QTest::newRow("words") << QByteArray("soon") << qint64(-1);
     QTest::newRow("a date without its zone") << QByteArray("Sat, 12 Dec 2026 11:09:30") << qint64(-1);
     QTest::newRow("31 February") << QByteArray("Sat, 31 Feb 2026 11:09:30 GMT") << qint64(-1);
+    QTest::newRow("a day name not the date's") << QByteArray("Fri, 12 Dec 2026 11:09:30 GMT") << qint64(-1);
     QTest::newRow("empty") << QByteArray() << qint64(-1);
 }
 

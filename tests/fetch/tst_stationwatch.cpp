@@ -2,6 +2,8 @@
 #include "testsupport.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +49,37 @@ QList<QList<QVariant>> nancyFailures(const QSignalSpy &failed)
     return out;
 }
 
+// Answers every request whole with `reply`, then closes; keeps the requests.
+class OneReplyServer : public QObject
+{
+public:
+    explicit OneReplyServer(QByteArray reply)
+        : m_reply(std::move(reply))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *peer = m_server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
+                *buffer += peer->readAll();
+                if (!buffer->endsWith("\r\n\r\n"))
+                    return;
+                if (buffer->contains("metar/stations/LFSN.TXT"))
+                    reportRequests.append(*buffer);
+                peer->write(m_reply);
+                peer->disconnectFromHost();
+            });
+            connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QList<QByteArray> reportRequests;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(StationFile)
@@ -63,6 +96,8 @@ private slots:
     void routineIntervalIsLearnt();
     void dueTimeThenEveryMinuteThenSlower();
     void newReportIsFoundOnce();
+    void onlyADateIsEchoed_data();
+    void onlyADateIsEchoed();
     void tooManyRequestsHonoursRetryAfter_data();
     void tooManyRequestsHonoursRetryAfter();
     void failuresDoubleTheWaitAndSign();
@@ -267,6 +302,56 @@ void TestStationWatch::newReportIsFoundOnce()
     runAt(*watch, utc(11, 44));
     QCOMPARE(found.size(), 1);
     QVERIFY(requests.last().contains("If-Modified-Since: " + file.lastModified + "\r\n"));
+}
+
+void TestStationWatch::onlyADateIsEchoed_data()
+{
+    // The server's Last-Modified, and the If-Modified-Since of the next
+    // request; empty: the request goes out unconditional.
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<QByteArray>("ifModifiedSince");
+    const QByteArray fixed = "Sat, 12 Dec 2026 10:55:00 GMT";
+    QTest::newRow("fixed form") << fixed << fixed;
+    QTest::newRow("obsolete RFC 850 form") << QByteArray("Saturday, 12-Dec-26 10:55:00 GMT") << fixed;
+    QTest::newRow("obsolete asctime form") << QByteArray("Sat Dec 12 10:55:00 2026") << fixed;
+    QTest::newRow("asctime form, one-digit day")
+        << QByteArray("Sat Dec  5 10:55:00 2026") << QByteArray("Sat, 05 Dec 2026 10:55:00 GMT");
+    QTest::newRow("a lone LF, then a header of the server's")
+        << QByteArray("Sat, 12 Dec 2026 10:55:00 GMT\nX-Injected: 1") << QByteArray();
+    QTest::newRow("a lone CR, then a header of the server's")
+        << QByteArray("Sat, 12 Dec 2026 10:55:00 GMT\rX-Injected: 1") << QByteArray();
+    QTest::newRow("a lone LF inside the date") << QByteArray("Sat, 12 Dec\n2026 10:55:00 GMT") << QByteArray();
+    QTest::newRow("NUL inside") << QByteArray("Sat, 12 Dec 2026 10:55:00 GMT\0x", 31) << QByteArray();
+    QTest::newRow("a tab for a blank") << QByteArray("Sat,\t12 Dec 2026 10:55:00 GMT") << QByteArray();
+    QTest::newRow("more after the date") << QByteArray("Sat, 12 Dec 2026 10:55:00 GMT; x") << QByteArray();
+    QTest::newRow("not its day name") << QByteArray("Sun, 12 Dec 2026 10:55:00 GMT") << QByteArray();
+    QTest::newRow("no such day") << QByteArray("Sat, 31 Feb 2026 10:55:00 GMT") << QByteArray();
+    QTest::newRow("hour 24") << QByteArray("Sat, 12 Dec 2026 24:00:00 GMT") << QByteArray();
+    QTest::newRow("another zone") << QByteArray("Sat, 12 Dec 2026 10:55:00 CET") << QByteArray();
+    QTest::newRow("words") << QByteArray("yesterday") << QByteArray();
+}
+
+void TestStationWatch::onlyADateIsEchoed()
+{
+    QFETCH(QByteArray, lastModified);
+    QFETCH(QByteArray, ifModifiedSince);
+    const QByteArray body = nancy("1100");
+    OneReplyServer server("HTTP/1.0 200 OK\r\nLast-Modified: " + lastModified + "\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    auto watch = startWatch(server.port());
+    runAt(*watch, utc(11, 24));
+    runAt(*watch, watch->reportSchedule(0).nextAskUtc());
+    QCOMPARE(server.reportRequests.size(), 2);
+    const QByteArray request = server.reportRequests.last();
+    QVERIFY2(!request.contains("X-Injected"), request.constData());
+    // One line ends the header: nothing of the server's was written into it.
+    QCOMPARE(request.count("\r\n\r\n"), 1);
+    QCOMPARE(request.count('\n'), request.count("\r\n"));
+    if (ifModifiedSince.isEmpty())
+        QVERIFY2(!request.contains("If-Modified-Since"), request.constData());
+    else
+        QVERIFY2(request.contains("\r\nIf-Modified-Since: " + ifModifiedSince + "\r\nUser-Agent: "),
+                 request.constData());
 }
 
 void TestStationWatch::tooManyRequestsHonoursRetryAfter_data()

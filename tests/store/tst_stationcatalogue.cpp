@@ -43,6 +43,7 @@ private slots:
     void searchOnTheInstalledList();
     void typedCodes_data();
     void typedCodes();
+    void hostileNamesAreCleaned();
 };
 
 void TestStationCatalogue::readsTheListsFormat()
@@ -189,6 +190,19 @@ void TestStationCatalogue::typedCodes()
     QFETCH(QString, text);
     QFETCH(bool, code);
     QCOMPARE(isStationCode(text), code);
+}
+
+void TestStationCatalogue::hostileNamesAreCleaned()
+{
+    // NUL, ESC, BEL, a C1 control, a right-to-left override and an isolate in
+    // a list that someone else wrote: the name keeps its letters only.
+    const QString text = u"[lfsn]\ndescription = Na\u0000ncy\u001b[31m\u0007 / \u0085Es\u202Esey\u2066, Fr\u202Bance\n"
+                         u"location = (0.8496845, 0.1085013)\n"
+                         u"[lfjl]\ndescription = \u202E\u0007\u200F, France\n"_s;
+    const auto stations = parseStationCatalogue(text);
+    QCOMPARE(codes(stations), QStringList{u"LFSN"_s});  // a name of controls alone is no name
+    QCOMPARE(stations.at(0).name, u"Nancy[31m / Essey"_s);
+    QCOMPARE(stations.at(0).country, u"France"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStationCatalogue)
