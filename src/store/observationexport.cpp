@@ -129,7 +129,7 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
     q.setForwardOnly(true);
     if (!q.exec(u"BEGIN"_s))
         return databaseFailure(q.lastError());
-    q.prepare(u"SELECT count(*) FROM observation WHERE station = ?"_s);
+    q.prepare(u"SELECT count(DISTINCT observed_utc) FROM observation WHERE station = ?"_s);
     q.addBindValue(station);
     if (!q.exec() || !q.next())
         return databaseFailure(q.lastError());
@@ -150,10 +150,10 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
         return databaseFailure(QSqlError(QString(), u"pas de connexion SQLite"_s, QSqlError::ConnectionError));
     const QByteArray stationUtf8 = station.toUtf8();
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(handle,
-                           "SELECT observed_utc, fetched_utc, report FROM observation"
-                           " WHERE station = ? ORDER BY observed_utc",
-                           -1, &raw, nullptr) != SQLITE_OK)
+    // One row a time, its current text; a file of the first layout reads the same.
+    const QByteArray sql = QByteArray("SELECT ") + ObservationStore::CurrentColumns
+        + " FROM observation WHERE station = ? GROUP BY station, observed_utc ORDER BY observed_utc";
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
         return databaseFailure(sqliteError(handle));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> rows(raw, sqlite3_finalize);
     sqlite3_bind_text(raw, 1, stationUtf8.constData(), int(stationUtf8.size()), SQLITE_STATIC);
@@ -164,12 +164,12 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         // Times as kept are already the CSV's; one not well formed (a hand's
         // edit) is left out, as a QDateTime that reads no time would be.
-        const QString observed = columnText(raw, 0);
-        const QString fetched = columnText(raw, 1);
+        const QString observed = columnText(raw, 1);
+        const QString fetched = columnText(raw, 2);
         appendObservationCsvRow(buffer, station,
                                 ObservationStore::timeFrom(observed).isValid() ? QStringView(observed) : QStringView(),
                                 ObservationStore::timeFrom(fetched).isValid() ? QStringView(fetched) : QStringView(),
-                                ObservationStore::keptText(columnText(raw, 2)));
+                                ObservationStore::keptText(columnText(raw, 3)), sqlite3_column_int(raw, 4) > 1);
         if (buffer.size() >= FlushAtBytes) {
             if (!writeAll(file.fd(), buffer))
                 return fileFailure(errno);

@@ -391,8 +391,9 @@ bool ObservationStore::openFile(QString *message)
     return false;
 }
 
-// Makes the file's table when it is new. Reads the first page only, and the
-// whole file when `fullCheck`.
+// Makes the file's table when it is new, and brings a file of an earlier
+// layout up to this one. Reads the first page only, and the whole file when
+// `fullCheck`.
 ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *problem)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -410,9 +411,9 @@ ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *pr
         }
         q.finish();
     }
-    if (!q.exec(u"PRAGMA journal_mode=WAL"_s))
-        return failed(q.lastError());
-    q.finish();
+    // Everything is read before anything is written: switching a file to
+    // write-ahead logging rewrites its header, and a file of a newer version
+    // or of another layout is left byte for byte as it was.
     if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
         return failed(q.lastError());
     const int version = q.value(0).toInt();
@@ -421,44 +422,104 @@ ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *pr
         *problem = u"fait par une version plus récente du programme"_s;
         return Prepared::Failed;
     }
-    // The tables it holds: ours alone, with our columns, or none at all.
+    Prepared failure = Prepared::Failed;
+    const Layout layout = layoutOf(version, problem, &failure);
+    if (!problem->isEmpty())
+        return failure;
+    if (layout == Layout::Other)
+        return Prepared::OtherLayout;
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s))
+        return failed(q.lastError());
+    q.finish();
+    if (layout == Layout::Current)
+        return Prepared::Ready;
+    if (!makeOrBringUp(layout, problem))
+        return Prepared::Failed;
+    return Prepared::Ready;
+}
+
+// The layout of the file's tables: ours of today, ours of before, none, or
+// another program's. `problem` is set when they cannot be read.
+ObservationStore::Layout ObservationStore::layoutOf(int version, QString *problem, Prepared *failure)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const auto failed = [&](const QSqlError &error) {
+        *problem = why(error, m_folder);
+        *failure = isBrokenCode(primaryCode(error)) ? Prepared::Broken : Prepared::Failed;
+        return Layout::Other;
+    };
     if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s))
         return failed(q.lastError());
     QStringList tables;
     while (q.next())
         tables.append(q.value(0).toString());
     q.finish();
-    if (!tables.isEmpty()) {
-        if (tables != QStringList{u"observation"_s})
-            return Prepared::OtherLayout;
-        if (!q.exec(u"PRAGMA table_info(observation)"_s))
-            return failed(q.lastError());
-        // (name, place in the primary key) of each column, in order.
-        QStringList columns;
-        while (q.next())
-            columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+    if (tables.isEmpty())
+        return version == 0 ? Layout::None : Layout::Other;  // said to be ours, and no table
+    if (tables != QStringList{u"observation"_s})
+        return Layout::Other;
+    if (!q.exec(u"PRAGMA table_info(observation)"_s))
+        return failed(q.lastError());
+    // (name, place in the primary key) of each column, in order.
+    QStringList columns;
+    while (q.next())
+        columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+    q.finish();
+    if (version <= 1 && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
+        return Layout::First;
+    if (version == SchemaVersion
+        && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:3"_s})
+        return Layout::Current;
+    return Layout::Other;
+}
+
+namespace {
+
+const QString CurrentTable = u"CREATE TABLE observation(station TEXT NOT NULL, observed_utc TEXT NOT NULL,"
+                             u" fetched_utc TEXT NOT NULL, report TEXT NOT NULL,"
+                             u" PRIMARY KEY (station, observed_utc, report))"_s;
+
+} // namespace
+
+// A new file's table, or the first layout's rows carried into today's table
+// (their rowids kept: the order they were written in), and the version, in
+// one transaction: stopped half way, the file stays as it was.
+bool ObservationStore::makeOrBringUp(Layout layout, QString *problem)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlError &error) {
+        *problem = why(error, m_folder);
         q.finish();
-        if (columns != QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
-            return Prepared::OtherLayout;
-        if (version == SchemaVersion)
-            return Prepared::Ready;
-    } else if (version == SchemaVersion) {
-        return Prepared::OtherLayout;  // said to be ours, and no table
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+        return false;
+    };
+    // IMMEDIATE: a second copy starting at the same moment waits, then finds it done.
+    if (!q.exec(u"BEGIN IMMEDIATE"_s)) {
+        *problem = why(q.lastError(), m_folder);
+        return false;
     }
-    // A new file: its table and its version in one transaction.
-    if (!db.transaction())
-        return failed(db.lastError());
-    const bool made = q.exec(u"CREATE TABLE IF NOT EXISTS observation("
-                             u"station TEXT NOT NULL, observed_utc TEXT NOT NULL, fetched_utc TEXT NOT NULL,"
-                             u" report TEXT NOT NULL, PRIMARY KEY (station, observed_utc))"_s)
-        && q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion));
-    if (!made || !db.commit()) {
-        const Prepared result = failed(made ? db.lastError() : q.lastError());
-        q.finish();
-        db.rollback();
-        return result;
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+        return fail(q.lastError());
+    const bool doneMeanwhile = q.value(0).toInt() == SchemaVersion;
+    q.finish();
+    if (!doneMeanwhile) {
+        const QStringList steps = layout == Layout::First
+            ? QStringList{u"ALTER TABLE observation RENAME TO observation_first"_s, CurrentTable,
+                          u"INSERT INTO observation(rowid, station, observed_utc, fetched_utc, report)"
+                          u" SELECT rowid, station, observed_utc, fetched_utc, report FROM observation_first"_s,
+                          u"DROP TABLE observation_first"_s}
+            : QStringList{CurrentTable};
+        for (const QString &step : steps) {
+            if (!q.exec(step))
+                return fail(q.lastError());
+        }
+        if (!q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion)))
+            return fail(q.lastError());
     }
-    return Prepared::Ready;
+    if (!q.exec(u"COMMIT"_s))
+        return fail(q.lastError());
+    return true;
 }
 
 bool ObservationStore::moveAside(const QString &why, QString *message)
@@ -664,8 +725,7 @@ bool ObservationStore::retryPending(QString *error)
 
 namespace {
 
-QList<StoredObservation> select(const QString &connection, const QString &where, const QVariantList &values,
-                                const QString &tail)
+QList<StoredObservation> select(const QString &connection, const QString &where, const QVariantList &values)
 {
     QList<StoredObservation> out;
     QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -673,14 +733,16 @@ QList<StoredObservation> select(const QString &connection, const QString &where,
         return out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT station, observed_utc, fetched_utc, report FROM observation WHERE "_s + where + u' ' + tail);
+    q.prepare(u"SELECT "_s + QLatin1StringView(ObservationStore::CurrentColumns) + u" FROM observation WHERE "_s + where
+              + u" GROUP BY station, observed_utc ORDER BY observed_utc"_s);
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
         return out;
     while (q.next()) {
         out.append(StoredObservation{q.value(0).toString(), ObservationStore::timeFrom(q.value(1).toString()),
-                                     ObservationStore::timeFrom(q.value(2).toString()), q.value(3).toString()});
+                                     ObservationStore::timeFrom(q.value(2).toString()), q.value(3).toString(),
+                                     q.value(4).toInt() > 1});
     }
     return out;
 }
@@ -690,7 +752,9 @@ QList<StoredObservation> select(const QString &connection, const QString &where,
 std::optional<StoredObservation> ObservationStore::latest(const QString &station) const
 {
     const QList<StoredObservation> rows =
-        select(m_connection, u"station = ?"_s, {station}, u"ORDER BY observed_utc DESC LIMIT 1"_s);
+        select(m_connection,
+               u"station = ? AND observed_utc = (SELECT max(observed_utc) FROM observation WHERE station = ?)"_s,
+               {station, station});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -698,13 +762,12 @@ std::optional<StoredObservation> ObservationStore::latest(const QString &station
 
 QList<StoredObservation> ObservationStore::since(const QString &station, const QDateTime &fromUtc) const
 {
-    return select(m_connection, u"station = ? AND observed_utc >= ?"_s, {station, timeText(fromUtc)},
-                  u"ORDER BY observed_utc"_s);
+    return select(m_connection, u"station = ? AND observed_utc >= ?"_s, {station, timeText(fromUtc)});
 }
 
 QList<StoredObservation> ObservationStore::all(const QString &station) const
 {
-    return select(m_connection, u"station = ?"_s, {station}, u"ORDER BY observed_utc"_s);
+    return select(m_connection, u"station = ?"_s, {station});
 }
 
 namespace {
@@ -767,11 +830,11 @@ QByteArray observationsCsvHeader()
     // ';' between fields, as French spreadsheets expect: they open the file
     // as it is, where a comma would be read as a decimal point.
     return "station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-           "ColourState;FlightCategory;Trend\r\n";
+           "ColourState;FlightCategory;Trend;Corrected\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
-                             QStringView report)
+                             QStringView report, bool corrected)
 {
     const ObservationFacts f = observationFacts(report);
     appendCsvField(out, station);
@@ -793,13 +856,16 @@ void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView o
     appendCsvField(out, flightCategoryName(f.flightCategory));
     out += ';';
     appendCsvField(out, f.trend);
+    out += ';';
+    if (corrected)
+        out += "corrig\xC3\xA9";
     out += "\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &o)
 {
     appendObservationCsvRow(out, o.station, ObservationStore::timeText(o.observedUtc),
-                            ObservationStore::timeText(o.fetchedUtc), o.report);
+                            ObservationStore::timeText(o.fetchedUtc), o.report, o.corrected);
 }
 
 QByteArray observationsCsv(const QList<StoredObservation> &observations)

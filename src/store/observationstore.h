@@ -18,13 +18,22 @@ struct StoredObservation
     QDateTime observedUtc;
     QDateTime fetchedUtc;
     QString report;
+    // As read back: another text of the same station and time was kept
+    // before this one ("COR", or the whole of a report first cut short).
+    bool corrected = false;
 
     friend bool operator==(const StoredObservation &, const StoredObservation &) = default;
 };
 
 // Every report the program has fetched, in one SQLite file that a person can
 // read with the sqlite3 shell:
-//   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ".
+//   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ",
+//   one row for each distinct text of a station and time.
+// Of the texts of one station and time, the one fetched last is the current
+// one: what latest(), since() and all() give, marked `corrected` when others
+// came before it. The layout's number is the file's user_version; a file of
+// an earlier layout is brought to this one in place, in one transaction, and
+// one of a newer version is refused and left as it is.
 // One transaction per answer, WAL journal, a 2 s wait for another program's
 // lock: two running copies share the file.
 //
@@ -41,7 +50,8 @@ struct StoredObservation
 class ObservationStore
 {
 public:
-    static constexpr int SchemaVersion = 1;
+    // 1: one row a station and time (a correction was dropped); 2: one a text.
+    static constexpr int SchemaVersion = 2;
     static constexpr int BusyWaitMs = 2000;
     // While rows wait for the lock, later tries wait this long only, so the
     // window is never held for long.
@@ -100,12 +110,19 @@ public:
     // replaced and opened again, moved aside), in French; empty when nothing.
     QString takeNotice();
 
-    // The station's latest kept observation.
+    // The station's latest kept observation, its current text.
     std::optional<StoredObservation> latest(const QString &station) const;
-    // The station's observations from `fromUtc` on, oldest first.
+    // The station's observations from `fromUtc` on, oldest first, one a time.
     QList<StoredObservation> since(const QString &station, const QDateTime &fromUtc) const;
     // Every observation of the station, oldest first.
     QList<StoredObservation> all(const QString &station) const;
+
+    // What reads a station's current rows, in a query grouped by station and
+    // observed_utc: station, observed_utc, fetched_utc, report and the number
+    // of texts kept for that time. The one max() makes SQLite take the other
+    // columns from the row fetched last (the one written last on a tie).
+    static constexpr char CurrentColumns[] =
+        "station, observed_utc, fetched_utc, report, count(*), max(fetched_utc || printf('%020d', rowid))";
 
     // "2026-12-12T11:00Z" and back, by hand: no time zone is looked at.
     static QString timeText(const QDateTime &utc);
@@ -120,6 +137,9 @@ public:
 
 private:
     enum class Prepared { Ready, Broken, OtherLayout, Failed };
+    enum class Layout { None, First, Current, Other };
+    Layout layoutOf(int version, QString *problem, Prepared *failure);
+    bool makeOrBringUp(Layout layout, QString *problem);
     Prepared prepare(bool fullCheck, QString *problem);
     bool openFile(QString *message);
     bool moveAside(const QString &why, QString *message);
@@ -151,14 +171,15 @@ private:
 };
 
 // The station's observations as CSV (UTF-8, comma-separated, one header row):
-// the kept columns, then the facts read off each report.
+// the kept columns, then the facts read off each report, then "corrigé"
+// where the report replaced another of the same time.
 QByteArray observationsCsv(const QList<StoredObservation> &observations);
 // The same, a row at a time, for a file written as it is read.
 QByteArray observationsCsvHeader();
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &observation);
 // The same from the texts as kept, times as "2026-12-12T11:00Z".
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
-                             QStringView report);
+                             QStringView report, bool corrected);
 
 // Why a system call on a file failed, in French, from its errno.
 QString fileErrorText(int errnoValue);

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +46,27 @@ QVariant scalar(const QString &path, const QString &sql)
     return value;
 }
 
+// Makes a database at `path` from SQL text, through SQLite itself.
+bool loadDump(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK;
+    char *error = nullptr;
+    ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (error)
+        qWarning("%s", error);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return ok;
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 } // namespace
 
 // The faults a running store meets.
@@ -58,9 +82,14 @@ private slots:
     void roundTripAndSchema();
     void sameReportTwiceIsOneRow();
     void anotherHourIsAnotherRow();
+    void anotherTextOfTheSameTimeIsKept_data();
+    void anotherTextOfTheSameTimeIsKept();
+    void earlierLayoutIsBroughtUpInPlace_data();
+    void earlierLayoutIsBroughtUpInPlace();
     void brokenFileIsMovedAside_data();
     void brokenFileIsMovedAside();
-    void newerSchemaIsLeftAlone();
+    void fileNotOursIsLeftAsItWas_data();
+    void fileNotOursIsLeftAsItWas();
     void unusableFolderIsSaid();
     void fullDiskLeavesNoHalfRow();
     void lockedPastTheBusyWaitFails();
@@ -205,22 +234,133 @@ void TestObservationStore::brokenFileIsMovedAside()
     QCOMPARE(store.all(u"LFSN"_s).size(), 1);
 }
 
-void TestObservationStore::newerSchemaIsLeftAlone()
+void TestObservationStore::fileNotOursIsLeftAsItWas_data()
 {
+    // Both made with a rollback journal, as another program would: reading
+    // them must not switch them to write-ahead logging, which rewrites the header.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("movedAside");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a newer version: refused, left where it is")
+        << u"CREATE TABLE observation(station, observed_utc, fetched_utc, report, source); PRAGMA user_version = 7"_s
+        << false << u"fait par une version plus récente du programme"_s;
+    QTest::newRow("another layout: moved aside as it was")
+        << u"CREATE TABLE observation(station TEXT, at INTEGER, text TEXT)"_s << true
+        << u"Historique d'une autre forme (table observation différente) mis de côté sous "_s;
+}
+
+void TestObservationStore::fileNotOursIsLeftAsItWas()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, movedAside);
+    QFETCH(QString, said);
     const QString path = m_dir->filePath(u"observations.sqlite"_s);
-    {
-        ObservationStore store(m_dir->path());
-        QString message;
-        QVERIFY(store.open(&message));
-    }
-    scalar(path, u"PRAGMA user_version = 7"_s);
-    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), 7);
+    QVERIFY(loadDump(path, sql.toUtf8()));
+    const QByteArray before = TestSupport::readWholeFile(path);
+    QCOMPARE(before.at(18), char(1));  // rollback journal
+
     ObservationStore store(m_dir->path());
     QString message;
-    QVERIFY(!store.open(&message));
-    QVERIFY2(message.contains(u"version plus récente"_s), qPrintable(message));
+    QCOMPARE(store.open(&message), movedAside);
+    QVERIFY2(message.contains(said), qPrintable(message));
+    if (movedAside) {
+        QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
+        QCOMPARE(TestSupport::readWholeFile(store.brokenPath()), before);
+    } else {
+        QVERIFY(store.brokenPath().isEmpty());
+        QCOMPARE(TestSupport::readWholeFile(path), before);
+    }
+}
+
+void TestObservationStore::anotherTextOfTheSameTimeIsKept_data()
+{
+    // Two answers for Nancy's 11:00 with different texts: the second, fetched
+    // later, is the current one; the first stays in the file.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a correction") << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s
+                                  << u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN090 08/03 Q1015"_s;
+    QTest::newRow("a report cut short, then whole") << u"LFSN 121100Z AUTO 24010KT 99"_s
+                                                    << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s;
+}
+
+void TestObservationStore::anotherTextOfTheSameTimeIsKept()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const StoredObservation other{u"LFSO"_s, Eleven, Eleven.addSecs(6 * 60), u"LFSO 121100Z AUTO 00000KT CAVOK 04/04 Q1021"_s};
+    {
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(store.open(&message));
+        QVERIFY(store.store(nancyAt(Eleven, first), &error));
+        QVERIFY(store.store(other, &error));
+        StoredObservation again = nancyAt(Eleven, second);
+        again.fetchedUtc = Eleven.addSecs(20 * 60);
+        QVERIFY(store.store(again, &error));
+        QVERIFY(store.store(nancyAt(Eleven, first), &error));  // the first again is no new row
+    }
+    QCOMPARE(scalar(m_dir->filePath(u"observations.sqlite"_s), u"SELECT group_concat(report, '|') FROM"
+                                                                u" (SELECT report FROM observation WHERE station = 'LFSN' ORDER BY fetched_utc)"_s)
+                 .toString(),
+             first + u'|' + second);
+
+    // After a restart: the board's card, the strip and the export show the second, marked.
+    ObservationStore store(m_dir->path());
+    QString message;
+    QVERIFY(store.open(&message));
+    StoredObservation current = nancyAt(Eleven, second);
+    current.fetchedUtc = Eleven.addSecs(20 * 60);
+    current.corrected = true;
+    QCOMPARE(store.latest(u"LFSN"_s), current);
+    QCOMPARE(store.since(u"LFSN"_s, Eleven.addSecs(-3600)), QList<StoredObservation>{current});
+    QCOMPARE(store.all(u"LFSN"_s), QList<StoredObservation>{current});
+    QCOMPARE(store.latest(u"LFSO"_s), other);
+    QVERIFY(observationsCsv(store.all(u"LFSN"_s)).endsWith(";corrig\xC3\xA9\r\n"));
+    QVERIFY(observationsCsv(store.all(u"LFSO"_s)).endsWith(";\r\n"));
+}
+
+void TestObservationStore::earlierLayoutIsBroughtUpInPlace_data()
+{
+    // Every layout an earlier version wrote: the first, and the same table
+    // in a file whose number was never set.
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("first layout") << QString();
+    QTest::newRow("first layout, user_version 0") << u"PRAGMA user_version = 0"_s;
+}
+
+void TestObservationStore::earlierLayoutIsBroughtUpInPlace()
+{
+    QFETCH(QString, afterwards);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    QVERIFY(loadDump(path, TestSupport::readWholeFile(QStringLiteral(CIRROLINK_LAYOUT_V1_FIXTURE)) + afterwards.toUtf8()));
+    const quint64 inode = inodeOf(path);
+    QVERIFY(inode != 0);
+
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY2(store.open(&message), qPrintable(message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
     QVERIFY(store.brokenPath().isEmpty());
-    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), 7);
+    QCOMPARE(inodeOf(path), inode);  // the same file, never moved aside
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*.broken-*"_s}, QDir::Files), QStringList());
+    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), ObservationStore::SchemaVersion);
+
+    // Every row as it was, in the order written.
+    QCOMPARE(scalar(path, u"SELECT group_concat(station || ' ' || observed_utc || ' ' || fetched_utc, ',')"
+                          u" FROM (SELECT * FROM observation ORDER BY rowid)"_s).toString(),
+             u"LFSN 2026-12-12T10:00Z 2026-12-12T10:07Z,LFSN 2026-12-12T10:30Z 2026-12-12T10:37Z,"
+             u"LFSN 2026-12-12T11:00Z 2026-12-12T11:07Z,LFSF 2026-12-12T11:00Z 2026-12-12T11:08Z,"
+             u"LFSO 2026-12-12T11:00Z 2026-12-12T11:09Z"_s);
+    QCOMPARE(store.all(u"LFSN"_s).size(), 3);
+    QCOMPARE(store.latest(u"LFSO"_s)->report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
+
+    // The correction the first layout dropped now goes in.
+    const QString correction = u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN090 08/03 Q1015"_s;
+    StoredObservation corrected{u"LFSN"_s, Eleven, Eleven.addSecs(12 * 60), correction};
+    QVERIFY2(store.store(corrected, &error), qPrintable(error));
+    corrected.corrected = true;
+    QCOMPARE(store.latest(u"LFSN"_s), corrected);
 }
 
 void TestObservationStore::unusableFolderIsSaid()
@@ -328,13 +468,13 @@ void TestObservationStore::csvHeaderAndRow()
         nancyAt(Eleven, u"LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 TEMPO 4000 -RA"_s)};
     QCOMPARE(observationsCsv(rows),
              QByteArray("station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-                        "ColourState;FlightCategory;Trend\r\n"
+                        "ColourState;FlightCategory;Trend;Corrected\r\n"
                         "LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
                         "TEMPO 4000 -RA;10000;3500;3500;BLU;VFR;"
-                        "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\r\n"));
+                        "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN);\r\n"));
     // A field holding the separator is quoted.
     QCOMPARE(observationsCsv({nancyAt(Eleven, u"LFSN 121100Z; \"X\""_s)}).split('\n').value(1),
-             QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;\r"));
+             QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;;\r"));
 }
 
 void TestObservationStore::faultKeepsWhatItCan_data()
