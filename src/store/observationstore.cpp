@@ -30,6 +30,8 @@ const QString FileName = u"observations.sqlite"_s;
 // Beside the file: "running" while a copy of the program has it open,
 // "stopped" once the last one closed it.
 const QString SessionSuffix = u".running"_s;
+// Beside the file: the rows still waiting when a run quit, taken in by the next start.
+const QString WaitingInfix = u".waiting-"_s;
 
 // SQLite's primary result codes, as the driver reports them.
 constexpr int SqlitePerm = 3;
@@ -215,6 +217,8 @@ ObservationStore::ObservationStore(const QString &folder, std::function<QDateTim
 
 ObservationStore::~ObservationStore()
 {
+    QString message;
+    setAsideWaiting(&message);
     close();
     endSession();
 }
@@ -332,28 +336,47 @@ void ObservationStore::endSession()
 bool ObservationStore::open(QString *message)
 {
     close();
+    m_started = true;
     m_brokenPath.clear();
     m_checkedAtOpen = false;
+    return reopen(message);
+}
+
+// The folder made, the session begun and the file opened, at the start or
+// at a later try after they were refused; then the rows a run before this
+// one set aside at its quit are taken in.
+bool ObservationStore::reopen(QString *message)
+{
     if (!QDir().mkpath(m_folder)) {
+        m_unavailableCause = u"dossier %1 impossible à créer"_s.arg(m_folder);
         *message = u"Historique indisponible : dossier %1 impossible à créer"_s.arg(m_folder);
         return false;
     }
     if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+        m_unavailableCause = refused;
         *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
         return false;
     }
-    m_checkedAtOpen = beginSession();
-    return openFile(message);
+    if (m_sessionFd < 0)
+        m_checkedAtOpen = beginSession();
+    if (!openFile(message))
+        return false;
+    takeInWaiting();
+    return true;
 }
 
 // Opens the file at the path as it is now; a broken one, or one of another
 // layout, is moved aside once and a new one made.
 bool ObservationStore::openFile(QString *message)
 {
-    if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
-        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
+    const auto unavailable = [&](const QString &cause) {
+        m_unavailableCause = cause;
+        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), cause);
+        close();
         return false;
-    }
+    };
+    if (const QString refused = unusablePath(path()); !refused.isEmpty())
+        return unavailable(refused);
     for (int attempt = 0; attempt < 2; ++attempt) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
@@ -361,30 +384,25 @@ bool ObservationStore::openFile(QString *message)
             db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyWaitMs));
             m_busyWaitMs = BusyWaitMs;
             if (!db.open()) {
-                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), why(db.lastError(), m_folder));
-                close();
-                return false;
+                const QString cause = why(db.lastError(), m_folder);
+                return unavailable(cause);
             }
         }
         QString problem;
         const Prepared prepared = prepare(m_checkedAtOpen && attempt == 0, &problem);
         if (prepared == Prepared::Ready) {
             struct stat st{};
-            if (::stat(QFile::encodeName(path()).constData(), &st) != 0) {
-                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), fileErrorText(errno));
-                close();
-                return false;
-            }
+            if (::stat(QFile::encodeName(path()).constData(), &st) != 0)
+                return unavailable(fileErrorText(errno));
             m_device = quint64(st.st_dev);
             m_inode = quint64(st.st_ino);
             m_open = true;
+            m_unavailableCause.clear();
             return true;
         }
         close();
-        if (prepared == Prepared::Failed || attempt > 0) {
-            *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), problem);
-            return false;
-        }
+        if (prepared == Prepared::Failed || attempt > 0)
+            return unavailable(problem);
         if (!moveAside(prepared == Prepared::OtherLayout ? u"layout"_s : problem, message))
             return false;
     }
@@ -654,14 +672,45 @@ bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QStr
     return true;
 }
 
+// SQLite makes the journal files beside a file with the file's permissions:
+// opened while it refused writes, they refuse them still once it is mended,
+// and every later connection is read-only. Ours are given the file's again.
+void ObservationStore::matchJournalPermissions()
+{
+    struct stat file{};
+    if (::stat(QFile::encodeName(path()).constData(), &file) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray side = QFile::encodeName(path() + QLatin1StringView(suffix));
+        struct stat st{};
+        if (::stat(side.constData(), &st) == 0 && st.st_uid == ::geteuid()
+            && (st.st_mode & 07777) != (file.st_mode & 0666))
+            ::chmod(side.constData(), file.st_mode & 0666);
+    }
+}
+
 bool ObservationStore::writePending(int busyWaitMs, QString *error)
 {
     bool movedAside = false;
     m_pendingForLock = false;
     while (!m_pending.isEmpty()) {
-        // Gone and not to be made again: the rows wait in memory.
-        if (!m_open && !openFile(error))
-            return false;
+        // A connection that met a file refusing writes stays read-only:
+        // a new one sees the file as it is now, mended or not.
+        if (std::exchange(m_reopenBeforeWrite, false)) {
+            close();
+            matchJournalPermissions();
+        }
+        // Gone, refused or not to be made again: the rows wait in memory.
+        if (!m_open) {
+            QString message;
+            const bool wasRefused = !m_unavailableCause.isEmpty();
+            if (!reopen(&message)) {
+                *error = m_unavailableCause;
+                return false;
+            }
+            if (wasRefused && m_notice.isEmpty())
+                m_notice = u"Historique %1 de nouveau utilisable : les observations en attente y sont écrites"_s.arg(path());
+        }
         if (!sameFileStillThere(error))
             return false;
         int code = 0;
@@ -693,6 +742,8 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
         }
         // Any other refusal (a full disk, a file that refuses writes): the
         // row waits too, for the disk to be freed or the file mended.
+        m_reopenBeforeWrite = code == SqliteReadOnly || code == SqliteCantOpen || code == SqlitePerm
+            || code == SqliteAuth;
         return false;
     }
     return true;
@@ -700,7 +751,7 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
 
 bool ObservationStore::store(const StoredObservation &o, QString *error)
 {
-    if (!m_open && m_pending.isEmpty()) {
+    if (!m_started) {
         *error = u"historique fermé"_s;
         return false;
     }
@@ -716,6 +767,117 @@ bool ObservationStore::store(const StoredObservation &o, QString *error)
         ++m_pendingDropped;
     }
     return false;
+}
+
+// One transaction for many rows: a file of waiting rows, or a run's own rows
+// written again.
+bool ObservationStore::writeRows(const QList<StoredObservation> &rows, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    bool ok = q.exec(u"BEGIN"_s);
+    if (ok) {
+        q.prepare(u"INSERT OR IGNORE INTO observation(station, observed_utc, fetched_utc, report) VALUES (?, ?, ?, ?)"_s);
+        for (const StoredObservation &o : rows) {
+            q.addBindValue(o.station);
+            q.addBindValue(timeText(o.observedUtc));
+            q.addBindValue(timeText(o.fetchedUtc));
+            q.addBindValue(o.report);
+            if (!(ok = q.exec()))
+                break;
+        }
+        ok = ok && q.exec(u"COMMIT"_s);
+    }
+    if (!ok) {
+        *error = why(q.lastError(), m_folder);
+        q.finish();
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    }
+    return ok;
+}
+
+// One line a row, "station<TAB>observed<TAB>fetched<TAB>report": the texts
+// as kept hold no tab and no line break.
+qsizetype ObservationStore::setAsideWaiting(QString *message)
+{
+    message->clear();
+    if (m_pending.isEmpty())
+        return 0;
+    QString error;
+    if (m_started && writePending(RetryBusyWaitMs, &error))
+        return 0;
+    const qsizetype count = m_pending.size();
+    QByteArray text;
+    for (const StoredObservation &o : std::as_const(m_pending)) {
+        text += (o.station + u'\t' + timeText(o.observedUtc) + u'\t' + timeText(o.fetchedUtc) + u'\t' + o.report
+                 + u'\n').toUtf8();
+    }
+    // Written whole under another name first: the next start never reads half a file.
+    const QString stem = path() + WaitingInfix + m_clockUtc().toString(u"yyyyMMdd'T'HHmmss'Z'-"_s)
+        + QString::number(::getpid());
+    QString target = stem;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = stem + u'-' + QString::number(n);
+    const QByteArray part = QFile::encodeName(target + u".part"_s);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (qsizetype at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int cause = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        if (fd >= 0)
+            ::unlink(part.constData());
+        *message = u"%1 observation(s) en attente perdue(s) : %2 impossible à écrire (%3)"_s.arg(count).arg(
+            target, fileErrorText(cause));
+        return count;
+    }
+    m_pending.clear();
+    *message = u"%1 observation(s) en attente gardée(s) dans %2, reprise(s) au prochain démarrage"_s.arg(count).arg(target);
+    return 0;
+}
+
+void ObservationStore::takeInWaiting()
+{
+    const QDir folder(m_folder);
+    qsizetype taken = 0;
+    for (const QString &name : folder.entryList({FileName + WaitingInfix + u'*'}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        // Months of a dozen stations are a few megabytes: anything larger is no file of ours.
+        if (name.endsWith(u".part"_s) || file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+            continue;
+        QList<StoredObservation> rows;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 4)
+                continue;
+            const StoredObservation o{keptText(QString::fromUtf8(fields[0])), timeFrom(QString::fromLatin1(fields[1])),
+                                      timeFrom(QString::fromLatin1(fields[2])), keptText(QString::fromUtf8(fields[3]))};
+            if (!o.station.isEmpty() && o.observedUtc.isValid() && o.fetchedUtc.isValid())
+                rows.append(o);
+        }
+        QString error;
+        if (!writeRows(rows, &error))
+            return;  // left for the next try
+        file.remove();
+        taken += rows.size();
+    }
+    if (taken > 0)
+        m_notice = u"%1 observation(s) gardée(s) à la dernière fermeture reprise(s) dans l'historique"_s.arg(taken);
 }
 
 bool ObservationStore::retryPending(QString *error)

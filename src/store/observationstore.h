@@ -105,6 +105,12 @@ public:
     bool pendingForLock() const { return m_pendingForLock; }
     // Kept rows that gave way to newer ones past the most kept.
     qint64 pendingDropped() const { return m_pendingDropped; }
+    // At quit: the rows still waiting, tried once more, then written to a
+    // file of their own beside the store ("observations.sqlite.waiting-…"),
+    // which the next start takes in. Returns how many are lost, none when
+    // all went somewhere; `message` says where they went or why they are
+    // lost, in French. The destructor does it when it was not asked for.
+    qsizetype setAsideWaiting(QString *message);
 
     // What happened to the file on the way since the last call (removed or
     // replaced and opened again, moved aside), in French; empty when nothing.
@@ -142,6 +148,10 @@ private:
     bool makeOrBringUp(Layout layout, QString *problem);
     Prepared prepare(bool fullCheck, QString *problem);
     bool openFile(QString *message);
+    bool reopen(QString *message);
+    void takeInWaiting();
+    void matchJournalPermissions();
+    bool writeRows(const QList<StoredObservation> &rows, QString *error);
     bool moveAside(const QString &why, QString *message);
     bool sameFileStillThere(QString *error);
     bool writeOne(const StoredObservation &observation, int busyWaitMs, QString *error, int *code);
@@ -157,6 +167,10 @@ private:
     bool m_checkedAtOpen = false;
     QString m_brokenPath;
     QString m_notice;
+    bool m_started = false;  // open() was called: rows are kept from then on
+    // Why the file could not be opened when last tried; empty once it is.
+    QString m_unavailableCause;
+    bool m_reopenBeforeWrite = false;
     int m_busyWaitMs = BusyWaitMs;
     // The file opened, by device and inode.
     quint64 m_device = 0;

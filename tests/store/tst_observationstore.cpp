@@ -61,6 +61,37 @@ bool loadDump(const QString &path, const QByteArray &sql)
     return ok;
 }
 
+// Runs `scenario` in a child process as a user whom permissions bind (they
+// refuse root nothing); true when it returned true. `dir` is opened to that user.
+bool unprivileged(const QString &dir, const std::function<bool()> &scenario)
+{
+    if (::geteuid() == 0 && ::chmod(QFile::encodeName(dir).constData(), 0777) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(2);
+        _exit(scenario() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#define CHECK(condition)                                                      \
+    do {                                                                      \
+        if (!(condition)) {                                                   \
+            qWarning("failed at line %d: %s", __LINE__, #condition);          \
+            return false;                                                     \
+        }                                                                     \
+    } while (false)
+
+// The hours of the rows in the file at `path`, in order: "11,12".
+QString hoursIn(const QString &path)
+{
+    return scalar(path, u"SELECT group_concat(substr(observed_utc, 12, 2), ',')"
+                        u" FROM (SELECT observed_utc FROM observation ORDER BY observed_utc)"_s).toString();
+}
+
 quint64 inodeOf(const QString &path)
 {
     struct stat st{};
@@ -103,6 +134,11 @@ private slots:
     void malformedTimesAreNoTime();
     void controlCharactersNeverReachTheFile();
     void checkOnDemand();
+    void pathRefusedAtStartTakesTheRowsOnceMended_data();
+    void pathRefusedAtStartTakesTheRowsOnceMended();
+    void fileRefusingWritesAtStartIsOpenedAgain();
+    void rowsWaitingAtQuitAreKeptBeside();
+    void rowsWaitingAtQuitWithNowhereToGoAreCounted();
     void anotherRunningCopyIsNoUncleanStop();
 
 private:
@@ -713,6 +749,128 @@ void TestObservationStore::checkOnDemand()
     QVERIFY(store.isOpen());
     QVERIFY2(store.store(nancyAt(Eleven.addSecs(3600)), &error), qPrintable(error));
     QCOMPARE(store.all(u"LFSN"_s).size(), 1);
+}
+
+void TestObservationStore::pathRefusedAtStartTakesTheRowsOnceMended_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a directory") << u"directory"_s << u"c'est un dossier, pas un fichier"_s;
+    QTest::newRow("a link to a device") << u"device"_s << u"c'est un périphérique, pas un fichier"_s;
+    QTest::newRow("a pipe") << u"pipe"_s << u"c'est un tube, pas un fichier"_s;
+}
+
+void TestObservationStore::pathRefusedAtStartTakesTheRowsOnceMended()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    if (what == u"directory")
+        QVERIFY(QDir().mkpath(path));
+    else if (what == u"device")
+        QVERIFY(QFile::link(u"/dev/null"_s, path));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY(!store.open(&message));
+    QVERIFY2(message.contains(said), qPrintable(message));
+    // The rows of the run wait, as for a path broken while running.
+    QVERIFY(!store.store(nancyAt(Eleven), &error));
+    QCOMPARE(error, said);
+    QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+    QVERIFY(!store.retryPending(&error));
+    QCOMPARE(store.pendingCount(), 2);
+
+    // Mended: the next try opens the file and writes them, in order.
+    QVERIFY(what == u"directory" ? QDir(path).removeRecursively() : QFile::remove(path));
+    QVERIFY2(store.retryPending(&error), qPrintable(error));
+    QCOMPARE(store.pendingCount(), 0);
+    QVERIFY(store.isOpen());
+    QVERIFY(store.takeNotice().contains(u"de nouveau utilisable"_s));
+    QCOMPARE(hoursIn(path), u"11,12"_s);
+}
+
+void TestObservationStore::fileRefusingWritesAtStartIsOpenedAgain()
+{
+    const QString folder = m_dir->path();
+    QVERIFY(unprivileged(folder, [folder] {
+        const QString path = folder + u"/observations.sqlite"_s;
+        {
+            ObservationStore first(folder);
+            QString message, error;
+            CHECK(first.open(&message) && first.store(nancyAt(Eleven.addSecs(-3600)), &error));
+        }
+        CHECK(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        ObservationStore store(folder);
+        QString message, error;
+        store.open(&message);
+        CHECK(!store.store(nancyAt(Eleven), &error));
+        CHECK(!store.retryPending(&error));
+        CHECK(store.pendingCount() == 1);
+        // Mended: the connection opened read-only is not the one tried again.
+        CHECK(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        CHECK(store.retryPending(&error));
+        CHECK(store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        CHECK(hoursIn(path) == u"10,11,12"_s);
+        return true;
+    }));
+}
+
+void TestObservationStore::rowsWaitingAtQuitAreKeptBeside()
+{
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    QVERIFY(QDir().mkpath(path));  // refused all the run
+    {
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(!store.open(&message));
+        QVERIFY(!store.store(nancyAt(Eleven), &error));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600), u"LFSN 121200Z\tAUTO 9999 08/03 Q1014"_s), &error));
+        QCOMPARE(store.setAsideWaiting(&message), 0);
+        QVERIFY2(message.startsWith(u"2 observation(s) en attente gardée(s) dans "_s + path + u".waiting-"_s),
+                 qPrintable(message));
+        QCOMPARE(store.pendingCount(), 0);
+    }
+    {
+        // One quit without asking: the destructor sets them aside too.
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(!store.open(&message));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(2 * 3600)), &error));
+    }
+    const QStringList waiting = QDir(m_dir->path()).entryList({u"observations.sqlite.waiting-*"_s}, QDir::Files);
+    QCOMPARE(waiting.size(), 2);
+    // And one that is no file of ours: its lines are no rows.
+    QVERIFY(TestSupport::writeWholeFile(path + u".waiting-junk"_s, "junk\tjunk\n\x01\x02\n"));
+
+    QVERIFY(QDir(path).removeRecursively());
+    ObservationStore store(m_dir->path());
+    QString message;
+    QVERIFY2(store.open(&message), qPrintable(message));
+    QCOMPARE(store.takeNotice(), u"3 observation(s) gardée(s) à la dernière fermeture reprise(s) dans l'historique"_s);
+    QCOMPARE(hoursIn(path), u"11,12,13"_s);
+    QCOMPARE(store.latest(u"LFSN"_s)->report, nancyAt(Eleven).report);
+    QCOMPARE(QDir(m_dir->path()).entryList({u"observations.sqlite.waiting-*"_s}, QDir::Files), QStringList());
+}
+
+void TestObservationStore::rowsWaitingAtQuitWithNowhereToGoAreCounted()
+{
+    const QString folder = m_dir->filePath(u"history"_s);
+    QVERIFY(QDir().mkpath(folder + u"/observations.sqlite"_s));
+    QVERIFY(unprivileged(m_dir->path(), [folder] {
+        CHECK(::chmod(QFile::encodeName(folder).constData(), 0555) == 0 || ::geteuid() != 0);
+        ObservationStore store(folder);
+        QString message, error;
+        CHECK(!store.open(&message));
+        CHECK(!store.store(nancyAt(Eleven), &error));
+        CHECK(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        CHECK(store.setAsideWaiting(&message) == 2);
+        CHECK(message.startsWith(u"2 observation(s) en attente perdue(s) : "_s));
+        CHECK(message.contains(u"pas la permission"_s));
+        return true;
+    }));
 }
 
 void TestObservationStore::anotherRunningCopyIsNoUncleanStop()
