@@ -546,7 +546,7 @@ void FormDizovUrevi01::restoreFromStore()
 void FormDizovUrevi01::keepObservation(int station, const StationObservation &o)
 {
     openStore();  // a fetch before the first paint still keeps its report
-    if (!observationStore() && !(m_store && m_store->pendingCount()))
+    if (!m_store)  // a history refused at the start keeps its rows waiting too
         return;
     const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
     QString error;

@@ -9,7 +9,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QSqlDriver>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <charconv>
@@ -65,6 +68,19 @@ int primaryCode(const QSqlError &error)
             return value;
     }
     return -1;
+}
+
+sqlite3 *connectionHandle(const QString &connection)
+{
+    const QVariant handle = QSqlDatabase::database(connection, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 bool isBrokenCode(int code)
@@ -398,6 +414,7 @@ bool ObservationStore::openFile(QString *message)
             m_inode = quint64(st.st_ino);
             m_open = true;
             m_unavailableCause.clear();
+            m_mark = currentMark();
             return true;
         }
         close();
@@ -604,6 +621,77 @@ qint64 ObservationStore::pendingForSecs() const
     return m_pending.isEmpty() ? 0 : qMax<qint64>(0, m_pendingSince.secsTo(m_clockUtc()));
 }
 
+// The file and its journal as the store last left them. The header's change
+// counter (offset 24) moves with each write that does not go through the
+// journal; the size and time catch the rest.
+ObservationStore::FileMark ObservationStore::currentMark() const
+{
+    FileMark mark;
+    struct stat st{};
+    if (::stat(QFile::encodeName(path()).constData(), &st) == 0) {
+        mark.size = st.st_size;
+        mark.modifiedNs = nanoseconds(st.st_mtim);
+    }
+    if (::stat(QFile::encodeName(path() + u"-wal"_s).constData(), &st) == 0) {
+        mark.journalSize = st.st_size;
+        mark.journalModifiedNs = nanoseconds(st.st_mtim);
+    }
+    // Read through SQLite's own descriptor: closing another one on the file
+    // would drop the locks SQLite holds on it.
+    sqlite3_file *file = nullptr;
+    unsigned char counter[4] = {};
+    if (sqlite3 *handle = connectionHandle(m_connection);
+        handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods && file->pMethods->xRead(file, counter, 4, 24) == SQLITE_OK)
+        mark.changeCounter = quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | counter[3];
+    return mark;
+}
+
+// Whether this is the only running copy on the file: a second one holds the
+// session file shared too.
+bool ObservationStore::aloneOnTheFile()
+{
+    if (m_sessionFd < 0)
+        return true;
+    const bool alone = ::flock(m_sessionFd, LOCK_EX | LOCK_NB) == 0;
+    ::flock(m_sessionFd, LOCK_SH);
+    return alone;
+}
+
+// "cp backup.sqlite observations.sqlite" while the program runs: the same
+// file, new pages, and a journal that still holds the old file's. Closed as
+// it is, the connection would copy those over the backup's; read again, the
+// journal would hide the backup's rows. The journal goes, unread (this run's
+// own rows are written again from memory), and the file is taken as it is.
+bool ObservationStore::takeUpRewrittenFile(QString *error)
+{
+    if (sqlite3 *handle = connectionHandle(m_connection))
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    // Another copy running on the file has its rows in that journal: it stays.
+    const bool alone = aloneOnTheFile();
+    if (alone) {
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path() + QLatin1StringView(suffix));
+    }
+    QString opened;
+    const bool ok = openFile(&opened);
+    QString what = u"Historique %1 récrit sur place pendant la marche (une copie remise ?) : repris tel qu'il est"_s.arg(path());
+    if (ok && !m_written.isEmpty()) {
+        QString failed;
+        if (writeRows(m_written, &failed))
+            what += u", les %1 observation(s) de cette marche y sont remises"_s.arg(m_written.size());
+        else
+            what += u", les observations de cette marche n'ont pu y être remises (%1)"_s.arg(failed);
+    }
+    if (!alone)
+        what += u" ; une autre copie du programme s'en sert encore"_s;
+    m_notice = opened.isEmpty() ? what : what + u" ; "_s + opened;
+    if (!ok)
+        *error = m_unavailableCause;
+    return ok;
+}
+
 // SQLite keeps writing into a file that was removed or replaced while it is
 // open: every later row would be lost with it. The path is looked at again.
 bool ObservationStore::sameFileStillThere(QString *error)
@@ -620,7 +708,16 @@ bool ObservationStore::sameFileStillThere(QString *error)
     } else if (quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode) {
         what = u"Historique %1 remplacé pendant la marche : le fichier mis à sa place est repris"_s.arg(path());
     } else {
-        return true;
+        const FileMark now = currentMark();
+        if (now.sameFile(m_mark))
+            return true;
+        // Another copy writes through the journal, and now and then empties
+        // it into the file: both moved. The file alone moved: written over.
+        if (!now.sameJournal(m_mark)) {
+            m_mark = now;
+            return true;
+        }
+        return takeUpRewrittenFile(error);
     }
     // The journal beside the path is the old file's: emptied into it first,
     // or the file opened next would take the old file's pages for its own.
@@ -715,7 +812,10 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
             return false;
         int code = 0;
         if (writeOne(m_pending.first(), busyWaitMs, error, &code)) {
-            m_pending.removeFirst();
+            m_mark = currentMark();
+            m_written.append(m_pending.takeFirst());
+            if (m_written.size() > m_maxPendingRows)
+                m_written.removeFirst();
             m_pendingSince = m_clockUtc();
             continue;
         }
@@ -788,6 +888,8 @@ bool ObservationStore::writeRows(const QList<StoredObservation> &rows, QString *
         }
         ok = ok && q.exec(u"COMMIT"_s);
     }
+    if (ok)
+        m_mark = currentMark();
     if (!ok) {
         *error = why(q.lastError(), m_folder);
         q.finish();

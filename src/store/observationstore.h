@@ -43,7 +43,9 @@ struct StoredObservation
 // that check, holds a table of another layout or turns out damaged when a
 // write meets it is moved aside and a new one made. Before each write the
 // file at the path must still be the one opened (device and inode): removed
-// or replaced under the program, it is opened again and the write goes there.
+// or replaced under the program, it is opened again and the write goes there;
+// written over in place (a backup copied over it), it is taken up as it now
+// is, and this run's rows are written into it again.
 // A row that cannot be written (another program's lock, a full disk, a
 // file that refuses writes) is kept in memory and tried again, in order, by
 // retryPending(); only past MaxPendingRows does the oldest give way.
@@ -151,6 +153,23 @@ private:
     bool reopen(QString *message);
     void takeInWaiting();
     void matchJournalPermissions();
+    struct FileMark
+    {
+        qint64 size = -1, modifiedNs = -1;
+        quint32 changeCounter = 0;
+        qint64 journalSize = -1, journalModifiedNs = -1;
+        bool sameFile(const FileMark &o) const
+        {
+            return size == o.size && modifiedNs == o.modifiedNs && changeCounter == o.changeCounter;
+        }
+        bool sameJournal(const FileMark &o) const
+        {
+            return journalSize == o.journalSize && journalModifiedNs == o.journalModifiedNs;
+        }
+    };
+    FileMark currentMark() const;
+    bool aloneOnTheFile();
+    bool takeUpRewrittenFile(QString *error);
     bool writeRows(const QList<StoredObservation> &rows, QString *error);
     bool moveAside(const QString &why, QString *message);
     bool sameFileStillThere(QString *error);
@@ -177,6 +196,10 @@ private:
     quint64 m_inode = 0;
     // Held shared while the store is open; says whether the last run stopped cleanly.
     int m_sessionFd = -1;
+    FileMark m_mark;  // the file as this store last left it
+    // This run's rows as written (the last m_maxPendingRows), to be written
+    // again into a file copied over the one open.
+    QList<StoredObservation> m_written;
     QList<StoredObservation> m_pending;
     QDateTime m_pendingSince;
     bool m_pendingForLock = false;

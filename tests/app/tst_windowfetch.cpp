@@ -384,7 +384,7 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
     QCOMPARE(lines[1], QByteArray("LFSO;2026-12-12T11:00Z;2026-12-12T13:05Z;"
                                   "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021;"
-                                  "1400;400;400;AMB;LIFR;\r"));
+                                  "1400;400;400;AMB;LIFR;;\r"));
 }
 
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()

@@ -138,6 +138,7 @@ private slots:
     void pathRefusedAtStartTakesTheRowsOnceMended();
     void fileRefusingWritesAtStartIsOpenedAgain();
     void rowsWaitingAtQuitAreKeptBeside();
+    void backupCopiedOverTheFileIsTakenUp();
     void rowsWaitingAtQuitWithNowhereToGoAreCounted();
     void anotherRunningCopyIsNoUncleanStop();
 
@@ -816,6 +817,46 @@ void TestObservationStore::fileRefusingWritesAtStartIsOpenedAgain()
         CHECK(hoursIn(path) == u"10,11,12"_s);
         return true;
     }));
+}
+
+void TestObservationStore::backupCopiedOverTheFileIsTakenUp()
+{
+    // A backup of 05:00, as a person keeps one.
+    const QString elsewhere = m_dir->filePath(u"backup"_s);
+    {
+        ObservationStore backup(elsewhere);
+        QString message, error;
+        QVERIFY(backup.open(&message));
+        QVERIFY(backup.store(nancyAt(Eleven.addSecs(-6 * 3600)), &error));
+    }
+    const QByteArray backupBytes = TestSupport::readWholeFile(elsewhere + u"/observations.sqlite"_s);
+
+    const QString folder = m_dir->filePath(u"history"_s);
+    const QString path = folder + u"/observations.sqlite"_s;
+    auto store = std::make_unique<ObservationStore>(folder);
+    QString message, error;
+    QVERIFY(store->open(&message));
+    QVERIFY(store->store(nancyAt(Eleven), &error));
+    QVERIFY(store->store(nancyAt(Eleven.addSecs(3600)), &error));
+    const quint64 inode = inodeOf(path);
+
+    // "cp backup.sqlite observations.sqlite": the same file, its bytes replaced.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(backupBytes), backupBytes.size());
+    }
+    QCOMPARE(inodeOf(path), inode);
+    QVERIFY2(store->store(nancyAt(Eleven.addSecs(2 * 3600)), &error), qPrintable(error));
+    const QString notice = store->takeNotice();
+    QVERIFY2(notice.contains(u"récrit sur place pendant la marche"_s), qPrintable(notice));
+    QVERIFY2(notice.contains(u"les 2 observation(s) de cette marche y sont remises"_s), qPrintable(notice));
+    QCOMPARE(store->all(u"LFSN"_s).size(), 4);
+    store.reset();
+
+    // Nothing of the backup and nothing of the run lost, once closed.
+    QCOMPARE(hoursIn(path), u"05,11,12,13"_s);
+    QCOMPARE(scalar(path, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
 }
 
 void TestObservationStore::rowsWaitingAtQuitAreKeptBeside()
