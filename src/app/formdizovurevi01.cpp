@@ -12,6 +12,7 @@
 #include "metarreport.h"
 #include "noticebar.h"
 #include "observationstore.h"
+#include "storesign.h"
 #include "panelentries.h"
 #include "plaintext.h"
 #include "stationboard.h"
@@ -524,7 +525,8 @@ void FormDizovUrevi01::openStore()
     const bool opened = m_store->open(&message);
     if (!message.isEmpty()) {
         // Without a history the program polls on; the sign says what is lost.
-        m_notice->setNotice(StoreNotice, message);
+        const StoreSign sign = storeSign(message, *m_store);
+        m_notice->setNotice(StoreNotice, sign.shortText, sign.fullText);
         qWarning().noquote() << message;
     }
     if (opened)
@@ -567,7 +569,8 @@ void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
     // is said even when the row went in.
     const QString notice = m_store->takeNotice();
     if (!notice.isEmpty()) {
-        m_notice->setNotice(StoreNotice, notice);
+        const StoreSign sign = storeSign(notice, *m_store);
+        m_notice->setNotice(StoreNotice, sign.shortText, sign.fullText);
         qWarning().noquote() << notice;
     }
     const qsizetype pending = m_store->pendingCount();
@@ -592,16 +595,11 @@ void FormDizovUrevi01::showStoreOutcome(bool written, const QString &error)
         && m_store->pendingForSecs() < ObservationStore::PendingSignAfterSecs)
         return;
     m_storeWriteFailed = true;
-    QString text = pending > 0
-        ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
-              .arg(m_store->path(), error)
-              .arg(pending)
-        : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
-    if (m_store->pendingDropped() > 0)
-        text += u" ; %1 plus ancienne(s) perdue(s), la mémoire d'attente étant pleine"_s.arg(m_store->pendingDropped());
+    const StoreSign sign = storeWaitSign(*m_store, error);
+    const QString &text = sign.fullText;
     if (m_storeSign != text) {
         m_storeSign = text;
-        m_notice->setNotice(StoreNotice, text);
+        m_notice->setNotice(StoreNotice, sign.shortText, text);
         qWarning().noquote() << text;
     }
 }

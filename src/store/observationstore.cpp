@@ -676,13 +676,13 @@ bool ObservationStore::takeUpRewrittenFile(QString *error)
     }
     QString opened;
     const bool ok = openFile(&opened);
-    QString what = u"Historique %1 récrit sur place pendant la marche (une copie remise ?) : repris tel qu'il est"_s.arg(path());
+    QString what = u"Historique %1 récrit sur place pendant la marche : repris tel qu'il est"_s.arg(path());
     if (ok && !m_written.isEmpty()) {
         QString failed;
         if (writeRows(m_written, &failed))
-            what += u", les %1 observation(s) de cette marche y sont remises"_s.arg(m_written.size());
+            what += u" ; les %1 observation(s) de cette marche y sont remises"_s.arg(m_written.size());
         else
-            what += u", les observations de cette marche n'ont pu y être remises (%1)"_s.arg(failed);
+            what += u" ; les observations de cette marche n'ont pu y être remises (%1)"_s.arg(failed);
     }
     if (!alone)
         what += u" ; une autre copie du programme s'en sert encore"_s;
@@ -706,6 +706,16 @@ bool ObservationStore::sameFileStillThere(QString *error)
         }
         what = u"Historique %1 supprimé pendant la marche : un nouvel historique y est commencé"_s.arg(path());
     } else if (quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode) {
+        if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+            // A directory put in its place is no file to take up: said once, the rows wait.
+            QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+            close();
+            m_unavailableCause = refused;
+            m_notice = u"Historique %1 remplacé pendant la marche : %2 ; les observations attendent en mémoire"_s.arg(
+                path(), refused);
+            *error = refused;
+            return false;
+        }
         what = u"Historique %1 remplacé pendant la marche : le fichier mis à sa place est repris"_s.arg(path());
     } else {
         const FileMark now = currentMark();

@@ -347,8 +347,9 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
     QTRY_VERIFY(window->observationStore());
-    QVERIFY(notice(window.get())->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
-                                               + u"/observations.sqlite.broken-"_s));
+    // A short line in the window; the path where it went is in its tool tip.
+    QCOMPARE(notice(window.get())->text(), u"Historique abîmé mis de côté (pas une base de données)"_s);
+    QVERIFY(child<QLabel>(window.get(), "noticeText")->toolTip().contains(folder + u"/observations.sqlite.broken-"_s));
     QCOMPARE(QDir(folder).entryList({u"observations.sqlite.broken-*"_s}).size(), 1);
 }
 

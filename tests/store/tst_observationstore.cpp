@@ -1,4 +1,5 @@
 #include "observationstore.h"
+#include "storesign.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -139,6 +140,8 @@ private slots:
     void fileRefusingWritesAtStartIsOpenedAgain();
     void rowsWaitingAtQuitAreKeptBeside();
     void backupCopiedOverTheFileIsTakenUp();
+    void signsAreShortWithTheWholeTextBeside_data();
+    void signsAreShortWithTheWholeTextBeside();
     void rowsWaitingAtQuitWithNowhereToGoAreCounted();
     void anotherRunningCopyIsNoUncleanStop();
 
@@ -850,13 +853,59 @@ void TestObservationStore::backupCopiedOverTheFileIsTakenUp()
     QVERIFY2(store->store(nancyAt(Eleven.addSecs(2 * 3600)), &error), qPrintable(error));
     const QString notice = store->takeNotice();
     QVERIFY2(notice.contains(u"récrit sur place pendant la marche"_s), qPrintable(notice));
-    QVERIFY2(notice.contains(u"les 2 observation(s) de cette marche y sont remises"_s), qPrintable(notice));
+    QVERIFY2(notice.contains(u" ; les 2 observation(s) de cette marche y sont remises"_s), qPrintable(notice));
     QCOMPARE(store->all(u"LFSN"_s).size(), 4);
     store.reset();
 
     // Nothing of the backup and nothing of the run lost, once closed.
     QCOMPARE(hoursIn(path), u"05,11,12,13"_s);
     QCOMPARE(scalar(path, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+}
+
+void TestObservationStore::signsAreShortWithTheWholeTextBeside_data()
+{
+    // Each sign as the store leaves it in a real case, and its short line.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("shortText");
+    QTest::newRow("refused at the start") << u"directory at start"_s
+                                          << u"Historique indisponible : c'est un dossier, pas un fichier"_s;
+    QTest::newRow("replaced by a directory while running")
+        << u"directory while running"_s << u"Historique remplacé pendant la marche : c'est un dossier, pas un fichier"_s;
+    QTest::newRow("not a database, moved aside") << u"not a database"_s
+                                                 << u"Historique abîmé mis de côté (pas une base de données)"_s;
+    QTest::newRow("rows waiting for a directory") << u"waiting"_s
+                                                  << u"Historique en attente : c'est un dossier, pas un fichier ; 1 observation(s) en mémoire"_s;
+}
+
+void TestObservationStore::signsAreShortWithTheWholeTextBeside()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, shortText);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    if (what == u"directory at start" || what == u"waiting")
+        QVERIFY(QDir().mkpath(path));
+    if (what == u"not a database")
+        QVERIFY(TestSupport::writeWholeFile(path, "not a database\n"));
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    store.open(&message);
+    StoreSign sign;
+    if (what == u"directory while running") {
+        QVERIFY(store.store(nancyAt(Eleven), &error));
+        QVERIFY(QFile::rename(path, path + u".old"_s));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        sign = storeSign(store.takeNotice(), store);
+    } else if (what == u"waiting") {
+        QVERIFY(!store.store(nancyAt(Eleven), &error));
+        sign = storeWaitSign(store, error);
+    } else {
+        sign = storeSign(message, store);
+    }
+    QCOMPARE(sign.shortText, shortText);
+    // The whole text names the path, once.
+    QCOMPARE(sign.fullText.count(path), 1);
+    QVERIFY2(!sign.fullText.contains(u"est repris"_s), qPrintable(sign.fullText));
 }
 
 void TestObservationStore::rowsWaitingAtQuitAreKeptBeside()
