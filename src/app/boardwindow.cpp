@@ -723,7 +723,7 @@ void BoardWindow::redrawCard(int station)
     const QString dateLineNote = StationBoard::dateLineNote(o);
     c.observed->setText((o.observedUtc.isValid() ? utcText(o.observedUtc) + u", "_s + nancyText(o.observedUtc)
                                                  : u"heure inconnue"_s)
-                        + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote));
+                        + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote) + (o.corrected ? u" — corrigé"_s : QString()));
     paintBadge(c.state, colourStateName(f.colourState), BoardLook::stateBadge(f.colourState, m_theme));
     paintBadge(c.category, flightCategoryName(f.flightCategory), BoardLook::categoryBadge(f.flightCategory, m_theme));
     c.reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + f.reportedColour);
