@@ -264,7 +264,7 @@ void FormDizovUrevi01::followCore()
             [this](const QString &source, const QString &text, const QString &detail) {
                 m_notice->setNotice(source, text, detail);
                 if (source == CirrolinkCore::bulletinSign() || source == CirrolinkCore::historySign())
-                    qWarning().noquote() << text;
+                    qWarning().noquote() << (detail.isEmpty() ? text : detail);
             });
     connect(m_core->signs(), &Signs::signCleared, m_notice, &NoticeBar::clearNotice);
     // What the core said before the window was there to see it.

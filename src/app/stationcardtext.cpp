@@ -82,7 +82,7 @@ QString observed(const BoardObservation &o)
     const QString dateLineNote = StationBoard::dateLineNote(o);
     return (o.observedUtc.isValid() ? utcText(o.observedUtc) + u", "_s + nancyText(o.observedUtc)
                                     : u"heure inconnue"_s)
-        + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote);
+        + (dateLineNote.isEmpty() ? QString() : u" — "_s + dateLineNote) + (o.corrected ? u" — corrigé"_s : QString());
 }
 
 QString lastFetch(const std::optional<FetchOutcome> &outcome)

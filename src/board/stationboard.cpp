@@ -194,6 +194,9 @@ void StationBoard::recordObservation(int station, const BoardObservation &observ
     const std::optional<BoardObservation> previous = c.observation;
     const ObservationFacts before = c.facts;
     c.observation = observation;
+    // "LFSN 121100Z COR …" after "LFSN 121100Z …": the card says it replaced one.
+    if (previous && previous->observedUtc.isValid() && previous->observedUtc == observation.observedUtc)
+        c.observation->corrected = observation.corrected || previous->corrected || !same;
     c.lastFetch = FetchOutcome{observation.fetchedUtc, true, QString()};
     c.fileMissing = false;
     if (!same)

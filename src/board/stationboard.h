@@ -36,6 +36,8 @@ struct BoardObservation
     // The file's date line where it is more than an hour from the report's
     // own time (which is the one kept); invalid otherwise.
     QDateTime disagreeingDateLineUtc = {};
+    // Another text of the same time came before this one ("COR").
+    bool corrected = false;
 };
 
 struct FetchOutcome

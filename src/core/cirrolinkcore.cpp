@@ -369,6 +369,7 @@ void CirrolinkCore::restoreFromStore()
             continue;
         // Known before this run: it raises no alert, and no notification.
         if (const auto last = store->latest(m_board->card(station).code))
-            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {}});
+            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {},
+                                                                  last->corrected});
     }
 }

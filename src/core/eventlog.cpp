@@ -82,9 +82,12 @@ void EventLog::follow(CirrolinkCore *core)
     connect(core, &CirrolinkCore::bulletinWritten, this, [this](int station, const QString &path) {
         line(stationCode(station), u"bulletin écrit : "_s + path);
     });
-    connect(core->signs(), &Signs::signSet, this, [this](const QString &source, const QString &text) {
-        line(signStation(source), u"signe : "_s + text);
-    });
+    connect(core->signs(), &Signs::signSet, this,
+            [this](const QString &source, const QString &text, const QString &detail) {
+                // The history's sign is short for the window; its whole text here.
+                const bool whole = source == CirrolinkCore::historySign() && !detail.isEmpty();
+                line(signStation(source), u"signe : "_s + (whole ? detail : text));
+            });
     connect(core->signs(), &Signs::signCleared, this, [this](const QString &source) {
         line(signStation(source), u"signe levé"_s);
     });

@@ -2,6 +2,7 @@
 
 #include "observationstore.h"
 #include "signs.h"
+#include "storesign.h"
 
 #include <QTimer>
 
@@ -29,8 +30,10 @@ bool HistoryKeeper::open()
     QString message;
     const bool opened = m_store->open(&message);
     // Without a history the program polls on; the sign says what is lost.
-    if (!message.isEmpty())
-        m_signs->set(SignSource, message);
+    if (!message.isEmpty()) {
+        const StoreSign sign = storeSign(message, *m_store);
+        m_signs->set(SignSource, sign.shortText, sign.fullText);
+    }
     return opened;
 }
 
@@ -41,7 +44,8 @@ ObservationStore *HistoryKeeper::store() const
 
 HistoryKeeper::Outcome HistoryKeeper::keep(const StoredObservation &observation)
 {
-    if (!store() && !(m_store && m_store->pendingCount()))
+    // A history refused at the start keeps its rows waiting too.
+    if (!m_store)
         return Outcome::NotKept;
     QString error;
     const bool written = m_store->store(observation, &error);
@@ -69,8 +73,10 @@ void HistoryKeeper::showOutcome(bool written, const QString &error)
     // What happened to the file on the way (removed, replaced, moved aside)
     // is said even when the row went in.
     const QString notice = m_store->takeNotice();
-    if (!notice.isEmpty())
-        m_signs->set(SignSource, notice);
+    if (!notice.isEmpty()) {
+        const StoreSign sign = storeSign(notice, *m_store);
+        m_signs->set(SignSource, sign.shortText, sign.fullText);
+    }
     const qsizetype pending = m_store->pendingCount();
     if (pending > 0) {
         if (!m_retry->isActive())
@@ -93,14 +99,9 @@ void HistoryKeeper::showOutcome(bool written, const QString &error)
         && m_store->pendingForSecs() < ObservationStore::PendingSignAfterSecs)
         return;
     m_writeFailed = true;
-    QString text = pending > 0
-        ? u"Historique en attente : %1 (%2) ; %3 observation(s) gardée(s) en mémoire, écrites dès que possible"_s
-              .arg(m_store->path(), error, QString::number(pending))
-        : u"Historique non enregistré : %1 (%2)"_s.arg(m_store->path(), error);
-    if (m_store->pendingDropped() > 0)
-        text += u" ; %1 plus ancienne(s) perdue(s), la mémoire d'attente étant pleine"_s.arg(m_store->pendingDropped());
-    if (m_sign != text) {
-        m_sign = text;
-        m_signs->set(SignSource, text);
+    const StoreSign sign = storeWaitSign(*m_store, error);
+    if (m_sign != sign.fullText) {
+        m_sign = sign.fullText;
+        m_signs->set(SignSource, sign.shortText, sign.fullText);
     }
 }

@@ -290,6 +290,7 @@ void StationFetch::start(const Request &request, int retries)
 {
     m_request = request;
     m_retries = retries;
+    m_answerFailures = 0;
     m_active = true;
     attempt(m_request.bindLocalPort);
 }
@@ -312,6 +313,7 @@ void StationFetch::attempt(bool bindLocalPort)
 {
     ++m_attempt;
     m_failureReported = false;
+    m_answerBegun = false;
     // A forecast runs over several lines: without an announced length only
     // the server's close ends it, and a cut one is tried again as a cut
     // report is.
@@ -417,7 +419,9 @@ void StationFetch::onReadable()
     }
     // A slow but live server keeps its answer: the guard counts silence.
     m_answerGuard->start();
-    handle(m_answer.append(m_link->readAll()));
+    const QByteArray bytes = m_link->readAll();
+    m_answerBegun = m_answerBegun || !bytes.isEmpty();
+    handle(m_answer.append(bytes));
 }
 
 void StationFetch::onClosed()
@@ -425,7 +429,9 @@ void StationFetch::onClosed()
     if (!m_awaitingAnswer)
         return;
     // Bytes that came with the close are read first.
-    StationAnswer::State state = m_answer.append(m_link->readAll());
+    const QByteArray bytes = m_link->readAll();
+    m_answerBegun = m_answerBegun || !bytes.isEmpty();
+    StationAnswer::State state = m_answer.append(bytes);
     if (state == StationAnswer::State::Incomplete)
         state = m_answer.serverClosed();
     handle(state);
@@ -460,7 +466,12 @@ void StationFetch::failAnswer(FetchFailure::Kind kind, const QString &detail)
     FetchFailure failure;
     failure.kind = kind;
     failure.detail = detail;
-    report(failure, true);
+    // "réponse trop longue" three times for Nancy: its file is at fault,
+    // not the server, and Frescaty and Ochey wait behind it. A request with
+    // a limit of its own (a forecast's) keeps to that one.
+    if (m_answerBegun)
+        ++m_answerFailures;
+    report(failure, m_request.maxRetries != Unlimited || m_answerFailures < AnswerFailuresInARow);
 }
 
 void StationFetch::report(FetchFailure failure, bool retriable)

@@ -48,10 +48,14 @@ Q_DECLARE_METATYPE(FetchedFile)
 //
 // A connection not made within the retry interval, or an answer that is cut,
 // silent for too long or endless, is tried again on the retry timer, up to
-// the request's limit; an answer that is whole but not the file asked for (a
-// refusal, a proxy's page, another station's file, a "NIL" report, a report
-// from the future or of unreadable bytes) is not: nothing of it is shown, and
-// the next fetch asks again. 429 and 503 carry the server's Retry-After.
+// the request's limit; without a limit, an answer that came and failed that
+// way AnswerFailuresInARow times (a file longer than any report, cut at the same
+// place each time) is left until the station's next chance, so that the
+// other stations are asked meanwhile. An answer that is whole but not the
+// file asked for (a refusal, a proxy's page, another station's file, a "NIL"
+// report, a report from the future or of unreadable bytes) is not tried
+// again: nothing of it is shown, and the next fetch asks again. 429 and 503
+// carry the server's Retry-After.
 class StationFetch : public QObject
 {
     Q_OBJECT
@@ -78,6 +82,10 @@ public:
     static constexpr qint64 FutureToleranceSecs = 10 * 60;
     // The date line and the report's own time may differ by this much.
     static constexpr qint64 DateLineToleranceSecs = 3600;
+    // Answers of the station that came and failed, in a row, before it is left.
+    // A server that answers nothing at all is the same for every station:
+    // that is tried again without this limit.
+    static constexpr int AnswerFailuresInARow = 3;
 
     explicit StationFetch(FetchSettings settings, QObject *parent = nullptr);
     ~StationFetch() override;
@@ -141,6 +149,8 @@ private:
     quint16 m_localPort = 0;
     quint64 m_attempt = 0;  // tells a late event of an earlier try apart
     int m_retries = 0;
+    int m_answerFailures = 0;  // answers that came and failed, since start()
+    bool m_answerBegun = false;  // a byte of this try's answer came
 };
 
 // A report line's own day and time ("LFSN 121130Z …") as a UTC moment: the

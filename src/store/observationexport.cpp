@@ -129,7 +129,7 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
     q.setForwardOnly(true);
     if (!q.exec(u"BEGIN"_s))
         return databaseFailure(q.lastError());
-    q.prepare(u"SELECT count(*) FROM observation WHERE station = ?"_s);
+    q.prepare(u"SELECT count(DISTINCT observed_utc) FROM observation WHERE station = ?"_s);
     q.addBindValue(station);
     if (!q.exec() || !q.next())
         return databaseFailure(q.lastError());
@@ -150,8 +150,12 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
         return databaseFailure(QSqlError(QString(), u"pas de connexion SQLite"_s, QSqlError::ConnectionError));
     const QByteArray stationUtf8 = station.toUtf8();
     sqlite3_stmt *raw = nullptr;
+    // The texts of one time come together in the key's order; the one
+    // fetched last (written last on a tie) is the row, marked when there
+    // were others. Picked here rather than by a GROUP BY, which took twice
+    // as long. A file of the first layout reads the same.
     if (sqlite3_prepare_v2(handle,
-                           "SELECT observed_utc, fetched_utc, report FROM observation"
+                           "SELECT observed_utc, fetched_utc, report, rowid FROM observation"
                            " WHERE station = ? ORDER BY observed_utc",
                            -1, &raw, nullptr) != SQLITE_OK)
         return databaseFailure(sqliteError(handle));
@@ -160,23 +164,52 @@ ExportOutcome writeRows(QSqlDatabase &db, const QString &station, const QString 
     QByteArray buffer = observationsCsvHeader();
     buffer.reserve(FlushAtBytes + 64 * 1024);
     qint64 done = 0;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+    struct Held
+    {
+        QString observed, fetched, report;
+        qint64 rowid = 0;
+        int texts = 0;
+    } held;
+    const auto emitHeld = [&] {
         // Times as kept are already the CSV's; one not well formed (a hand's
         // edit) is left out, as a QDateTime that reads no time would be.
-        const QString observed = columnText(raw, 0);
-        const QString fetched = columnText(raw, 1);
         appendObservationCsvRow(buffer, station,
-                                ObservationStore::timeFrom(observed).isValid() ? QStringView(observed) : QStringView(),
-                                ObservationStore::timeFrom(fetched).isValid() ? QStringView(fetched) : QStringView(),
-                                ObservationStore::keptText(columnText(raw, 2)));
+                                ObservationStore::timeFrom(held.observed).isValid() ? QStringView(held.observed)
+                                                                                    : QStringView(),
+                                ObservationStore::timeFrom(held.fetched).isValid() ? QStringView(held.fetched)
+                                                                                   : QStringView(),
+                                ObservationStore::keptText(held.report), held.texts > 1);
+        held.texts = 0;
         if (buffer.size() >= FlushAtBytes) {
             if (!writeAll(file.fd(), buffer))
-                return fileFailure(errno);
+                return false;
             buffer.resize(0);
         }
-        if (++done % ProgressEveryRows == 0 && progress && !progress(done, total))
-            return ExportOutcome::Cancelled;
+        return true;
+    };
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        QString observed = columnText(raw, 0);
+        if (held.texts > 0 && observed != held.observed) {
+            if (!emitHeld())
+                return fileFailure(errno);
+            if (++done % ProgressEveryRows == 0 && progress && !progress(done, total))
+                return ExportOutcome::Cancelled;
+        }
+        QString fetched = columnText(raw, 1);
+        const qint64 rowid = sqlite3_column_int64(raw, 3);
+        if (held.texts == 0 || fetched > held.fetched || (fetched == held.fetched && rowid > held.rowid)) {
+            held.observed = std::move(observed);
+            held.fetched = std::move(fetched);
+            held.report = columnText(raw, 2);
+            held.rowid = rowid;
+        }
+        ++held.texts;
+    }
+    if (step == SQLITE_DONE && held.texts > 0) {
+        if (!emitHeld())
+            return fileFailure(errno);
+        ++done;
     }
     if (step != SQLITE_DONE)
         return databaseFailure(sqliteError(handle));

@@ -9,7 +9,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QSqlDriver>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <charconv>
@@ -30,6 +33,8 @@ const QString FileName = u"observations.sqlite"_s;
 // Beside the file: "running" while a copy of the program has it open,
 // "stopped" once the last one closed it.
 const QString SessionSuffix = u".running"_s;
+// Beside the file: the rows still waiting when a run quit, taken in by the next start.
+const QString WaitingInfix = u".waiting-"_s;
 
 // SQLite's primary result codes, as the driver reports them.
 constexpr int SqlitePerm = 3;
@@ -63,6 +68,19 @@ int primaryCode(const QSqlError &error)
             return value;
     }
     return -1;
+}
+
+sqlite3 *connectionHandle(const QString &connection)
+{
+    const QVariant handle = QSqlDatabase::database(connection, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 bool isBrokenCode(int code)
@@ -215,6 +233,8 @@ ObservationStore::ObservationStore(const QString &folder, std::function<QDateTim
 
 ObservationStore::~ObservationStore()
 {
+    QString message;
+    setAsideWaiting(&message);
     close();
     endSession();
 }
@@ -334,28 +354,47 @@ void ObservationStore::endSession()
 bool ObservationStore::open(QString *message)
 {
     close();
+    m_started = true;
     m_brokenPath.clear();
     m_checkedAtOpen = false;
+    return reopen(message);
+}
+
+// The folder made, the session begun and the file opened, at the start or
+// at a later try after they were refused; then the rows a run before this
+// one set aside at its quit are taken in.
+bool ObservationStore::reopen(QString *message)
+{
     if (!QDir().mkpath(m_folder)) {
+        m_unavailableCause = u"dossier %1 impossible à créer"_s.arg(m_folder);
         *message = u"Historique indisponible : dossier %1 impossible à créer"_s.arg(m_folder);
         return false;
     }
     if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+        m_unavailableCause = refused;
         *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
         return false;
     }
-    m_checkedAtOpen = beginSession();
-    return openFile(message);
+    if (m_sessionFd < 0)
+        m_checkedAtOpen = beginSession();
+    if (!openFile(message))
+        return false;
+    takeInWaiting();
+    return true;
 }
 
 // Opens the file at the path as it is now; a broken one, or one of another
 // layout, is moved aside once and a new one made.
 bool ObservationStore::openFile(QString *message)
 {
-    if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
-        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), refused);
+    const auto unavailable = [&](const QString &cause) {
+        m_unavailableCause = cause;
+        *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), cause);
+        close();
         return false;
-    }
+    };
+    if (const QString refused = unusablePath(path()); !refused.isEmpty())
+        return unavailable(refused);
     for (int attempt = 0; attempt < 2; ++attempt) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
@@ -363,38 +402,35 @@ bool ObservationStore::openFile(QString *message)
             db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyWaitMs));
             m_busyWaitMs = BusyWaitMs;
             if (!db.open()) {
-                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), why(db.lastError(), m_folder));
-                close();
-                return false;
+                const QString cause = why(db.lastError(), m_folder);
+                return unavailable(cause);
             }
         }
         QString problem;
         const Prepared prepared = prepare(m_checkedAtOpen && attempt == 0, &problem);
         if (prepared == Prepared::Ready) {
             struct stat st{};
-            if (::stat(QFile::encodeName(path()).constData(), &st) != 0) {
-                *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), fileErrorText(errno));
-                close();
-                return false;
-            }
+            if (::stat(QFile::encodeName(path()).constData(), &st) != 0)
+                return unavailable(fileErrorText(errno));
             m_device = quint64(st.st_dev);
             m_inode = quint64(st.st_ino);
             m_open = true;
+            m_unavailableCause.clear();
+            m_mark = currentMark();
             return true;
         }
         close();
-        if (prepared == Prepared::Failed || attempt > 0) {
-            *message = u"Historique indisponible : %1 (%2)"_s.arg(path(), problem);
-            return false;
-        }
+        if (prepared == Prepared::Failed || attempt > 0)
+            return unavailable(problem);
         if (!moveAside(prepared == Prepared::OtherLayout ? u"layout"_s : problem, message))
             return false;
     }
     return false;
 }
 
-// Makes the file's table when it is new. Reads the first page only, and the
-// whole file when `fullCheck`.
+// Makes the file's table when it is new, and brings a file of an earlier
+// layout up to this one. Reads the first page only, and the whole file when
+// `fullCheck`.
 ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *problem)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -412,9 +448,9 @@ ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *pr
         }
         q.finish();
     }
-    if (!q.exec(u"PRAGMA journal_mode=WAL"_s))
-        return failed(q.lastError());
-    q.finish();
+    // Everything is read before anything is written: switching a file to
+    // write-ahead logging rewrites its header, and a file of a newer version
+    // or of another layout is left byte for byte as it was.
     if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
         return failed(q.lastError());
     const int version = q.value(0).toInt();
@@ -423,44 +459,104 @@ ObservationStore::Prepared ObservationStore::prepare(bool fullCheck, QString *pr
         *problem = u"fait par une version plus récente du programme"_s;
         return Prepared::Failed;
     }
-    // The tables it holds: ours alone, with our columns, or none at all.
+    Prepared failure = Prepared::Failed;
+    const Layout layout = layoutOf(version, problem, &failure);
+    if (!problem->isEmpty())
+        return failure;
+    if (layout == Layout::Other)
+        return Prepared::OtherLayout;
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s))
+        return failed(q.lastError());
+    q.finish();
+    if (layout == Layout::Current)
+        return Prepared::Ready;
+    if (!makeOrBringUp(layout, problem))
+        return Prepared::Failed;
+    return Prepared::Ready;
+}
+
+// The layout of the file's tables: ours of today, ours of before, none, or
+// another program's. `problem` is set when they cannot be read.
+ObservationStore::Layout ObservationStore::layoutOf(int version, QString *problem, Prepared *failure)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const auto failed = [&](const QSqlError &error) {
+        *problem = why(error, m_folder);
+        *failure = isBrokenCode(primaryCode(error)) ? Prepared::Broken : Prepared::Failed;
+        return Layout::Other;
+    };
     if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s))
         return failed(q.lastError());
     QStringList tables;
     while (q.next())
         tables.append(q.value(0).toString());
     q.finish();
-    if (!tables.isEmpty()) {
-        if (tables != QStringList{u"observation"_s})
-            return Prepared::OtherLayout;
-        if (!q.exec(u"PRAGMA table_info(observation)"_s))
-            return failed(q.lastError());
-        // (name, place in the primary key) of each column, in order.
-        QStringList columns;
-        while (q.next())
-            columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+    if (tables.isEmpty())
+        return version == 0 ? Layout::None : Layout::Other;  // said to be ours, and no table
+    if (tables != QStringList{u"observation"_s})
+        return Layout::Other;
+    if (!q.exec(u"PRAGMA table_info(observation)"_s))
+        return failed(q.lastError());
+    // (name, place in the primary key) of each column, in order.
+    QStringList columns;
+    while (q.next())
+        columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+    q.finish();
+    if (version <= 1 && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
+        return Layout::First;
+    if (version == SchemaVersion
+        && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:3"_s})
+        return Layout::Current;
+    return Layout::Other;
+}
+
+namespace {
+
+const QString CurrentTable = u"CREATE TABLE observation(station TEXT NOT NULL, observed_utc TEXT NOT NULL,"
+                             u" fetched_utc TEXT NOT NULL, report TEXT NOT NULL,"
+                             u" PRIMARY KEY (station, observed_utc, report))"_s;
+
+} // namespace
+
+// A new file's table, or the first layout's rows carried into today's table
+// (their rowids kept: the order they were written in), and the version, in
+// one transaction: stopped half way, the file stays as it was.
+bool ObservationStore::makeOrBringUp(Layout layout, QString *problem)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlError &error) {
+        *problem = why(error, m_folder);
         q.finish();
-        if (columns != QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
-            return Prepared::OtherLayout;
-        if (version == SchemaVersion)
-            return Prepared::Ready;
-    } else if (version == SchemaVersion) {
-        return Prepared::OtherLayout;  // said to be ours, and no table
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+        return false;
+    };
+    // IMMEDIATE: a second copy starting at the same moment waits, then finds it done.
+    if (!q.exec(u"BEGIN IMMEDIATE"_s)) {
+        *problem = why(q.lastError(), m_folder);
+        return false;
     }
-    // A new file: its table and its version in one transaction.
-    if (!db.transaction())
-        return failed(db.lastError());
-    const bool made = q.exec(u"CREATE TABLE IF NOT EXISTS observation("
-                             u"station TEXT NOT NULL, observed_utc TEXT NOT NULL, fetched_utc TEXT NOT NULL,"
-                             u" report TEXT NOT NULL, PRIMARY KEY (station, observed_utc))"_s)
-        && q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion));
-    if (!made || !db.commit()) {
-        const Prepared result = failed(made ? db.lastError() : q.lastError());
-        q.finish();
-        db.rollback();
-        return result;
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+        return fail(q.lastError());
+    const bool doneMeanwhile = q.value(0).toInt() == SchemaVersion;
+    q.finish();
+    if (!doneMeanwhile) {
+        const QStringList steps = layout == Layout::First
+            ? QStringList{u"ALTER TABLE observation RENAME TO observation_first"_s, CurrentTable,
+                          u"INSERT INTO observation(rowid, station, observed_utc, fetched_utc, report)"
+                          u" SELECT rowid, station, observed_utc, fetched_utc, report FROM observation_first"_s,
+                          u"DROP TABLE observation_first"_s}
+            : QStringList{CurrentTable};
+        for (const QString &step : steps) {
+            if (!q.exec(step))
+                return fail(q.lastError());
+        }
+        if (!q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion)))
+            return fail(q.lastError());
     }
-    return Prepared::Ready;
+    if (!q.exec(u"COMMIT"_s))
+        return fail(q.lastError());
+    return true;
 }
 
 bool ObservationStore::moveAside(const QString &why, QString *message)
@@ -527,6 +623,77 @@ qint64 ObservationStore::pendingForSecs() const
     return m_pending.isEmpty() ? 0 : qMax<qint64>(0, m_pendingSince.secsTo(m_clockUtc()));
 }
 
+// The file and its journal as the store last left them. The header's change
+// counter (offset 24) moves with each write that does not go through the
+// journal; the size and time catch the rest.
+ObservationStore::FileMark ObservationStore::currentMark() const
+{
+    FileMark mark;
+    struct stat st{};
+    if (::stat(QFile::encodeName(path()).constData(), &st) == 0) {
+        mark.size = st.st_size;
+        mark.modifiedNs = nanoseconds(st.st_mtim);
+    }
+    if (::stat(QFile::encodeName(path() + u"-wal"_s).constData(), &st) == 0) {
+        mark.journalSize = st.st_size;
+        mark.journalModifiedNs = nanoseconds(st.st_mtim);
+    }
+    // Read through SQLite's own descriptor: closing another one on the file
+    // would drop the locks SQLite holds on it.
+    sqlite3_file *file = nullptr;
+    unsigned char counter[4] = {};
+    if (sqlite3 *handle = connectionHandle(m_connection);
+        handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods && file->pMethods->xRead(file, counter, 4, 24) == SQLITE_OK)
+        mark.changeCounter = quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | counter[3];
+    return mark;
+}
+
+// Whether this is the only running copy on the file: a second one holds the
+// session file shared too.
+bool ObservationStore::aloneOnTheFile()
+{
+    if (m_sessionFd < 0)
+        return true;
+    const bool alone = ::flock(m_sessionFd, LOCK_EX | LOCK_NB) == 0;
+    ::flock(m_sessionFd, LOCK_SH);
+    return alone;
+}
+
+// "cp backup.sqlite observations.sqlite" while the program runs: the same
+// file, new pages, and a journal that still holds the old file's. Closed as
+// it is, the connection would copy those over the backup's; read again, the
+// journal would hide the backup's rows. The journal goes, unread (this run's
+// own rows are written again from memory), and the file is taken as it is.
+bool ObservationStore::takeUpRewrittenFile(QString *error)
+{
+    if (sqlite3 *handle = connectionHandle(m_connection))
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    // Another copy running on the file has its rows in that journal: it stays.
+    const bool alone = aloneOnTheFile();
+    if (alone) {
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path() + QLatin1StringView(suffix));
+    }
+    QString opened;
+    const bool ok = openFile(&opened);
+    QString what = u"Historique %1 récrit sur place pendant la marche : repris tel qu'il est"_s.arg(path());
+    if (ok && !m_written.isEmpty()) {
+        QString failed;
+        if (writeRows(m_written, &failed))
+            what += u" ; les %1 observation(s) de cette marche y sont remises"_s.arg(m_written.size());
+        else
+            what += u" ; les observations de cette marche n'ont pu y être remises (%1)"_s.arg(failed);
+    }
+    if (!alone)
+        what += u" ; une autre copie du programme s'en sert encore"_s;
+    m_notice = opened.isEmpty() ? what : what + u" ; "_s + opened;
+    if (!ok)
+        *error = m_unavailableCause;
+    return ok;
+}
+
 // SQLite keeps writing into a file that was removed or replaced while it is
 // open: every later row would be lost with it. The path is looked at again.
 bool ObservationStore::sameFileStillThere(QString *error)
@@ -541,9 +708,28 @@ bool ObservationStore::sameFileStillThere(QString *error)
         }
         what = u"Historique %1 supprimé pendant la marche : un nouvel historique y est commencé"_s.arg(path());
     } else if (quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode) {
+        if (const QString refused = unusablePath(path()); !refused.isEmpty()) {
+            // A directory put in its place is no file to take up: said once, the rows wait.
+            QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+            close();
+            m_unavailableCause = refused;
+            m_notice = u"Historique %1 remplacé pendant la marche : %2 ; les observations attendent en mémoire"_s.arg(
+                path(), refused);
+            *error = refused;
+            return false;
+        }
         what = u"Historique %1 remplacé pendant la marche : le fichier mis à sa place est repris"_s.arg(path());
     } else {
-        return true;
+        const FileMark now = currentMark();
+        if (now.sameFile(m_mark))
+            return true;
+        // Another copy writes through the journal, and now and then empties
+        // it into the file: both moved. The file alone moved: written over.
+        if (!now.sameJournal(m_mark)) {
+            m_mark = now;
+            return true;
+        }
+        return takeUpRewrittenFile(error);
     }
     // The journal beside the path is the old file's: emptied into it first,
     // or the file opened next would take the old file's pages for its own.
@@ -595,19 +781,53 @@ bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QStr
     return true;
 }
 
+// SQLite makes the journal files beside a file with the file's permissions:
+// opened while it refused writes, they refuse them still once it is mended,
+// and every later connection is read-only. Ours are given the file's again.
+void ObservationStore::matchJournalPermissions()
+{
+    struct stat file{};
+    if (::stat(QFile::encodeName(path()).constData(), &file) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray side = QFile::encodeName(path() + QLatin1StringView(suffix));
+        struct stat st{};
+        if (::stat(side.constData(), &st) == 0 && st.st_uid == ::geteuid()
+            && (st.st_mode & 07777) != (file.st_mode & 0666))
+            ::chmod(side.constData(), file.st_mode & 0666);
+    }
+}
+
 bool ObservationStore::writePending(int busyWaitMs, QString *error)
 {
     bool movedAside = false;
     m_pendingForLock = false;
     while (!m_pending.isEmpty()) {
-        // Gone and not to be made again: the rows wait in memory.
-        if (!m_open && !openFile(error))
-            return false;
+        // A connection that met a file refusing writes stays read-only:
+        // a new one sees the file as it is now, mended or not.
+        if (std::exchange(m_reopenBeforeWrite, false)) {
+            close();
+            matchJournalPermissions();
+        }
+        // Gone, refused or not to be made again: the rows wait in memory.
+        if (!m_open) {
+            QString message;
+            const bool wasRefused = !m_unavailableCause.isEmpty();
+            if (!reopen(&message)) {
+                *error = m_unavailableCause;
+                return false;
+            }
+            if (wasRefused && m_notice.isEmpty())
+                m_notice = u"Historique %1 de nouveau utilisable : les observations en attente y sont écrites"_s.arg(path());
+        }
         if (!sameFileStillThere(error))
             return false;
         int code = 0;
         if (writeOne(m_pending.first(), busyWaitMs, error, &code)) {
-            m_pending.removeFirst();
+            m_mark = currentMark();
+            m_written.append(m_pending.takeFirst());
+            if (m_written.size() > m_maxPendingRows)
+                m_written.removeFirst();
             m_pendingSince = m_clockUtc();
             continue;
         }
@@ -634,6 +854,8 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
         }
         // Any other refusal (a full disk, a file that refuses writes): the
         // row waits too, for the disk to be freed or the file mended.
+        m_reopenBeforeWrite = code == SqliteReadOnly || code == SqliteCantOpen || code == SqlitePerm
+            || code == SqliteAuth;
         return false;
     }
     return true;
@@ -641,7 +863,7 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
 
 bool ObservationStore::store(const StoredObservation &o, QString *error)
 {
-    if (!m_open && m_pending.isEmpty()) {
+    if (!m_started) {
         *error = u"historique fermé"_s;
         return false;
     }
@@ -659,6 +881,119 @@ bool ObservationStore::store(const StoredObservation &o, QString *error)
     return false;
 }
 
+// One transaction for many rows: a file of waiting rows, or a run's own rows
+// written again.
+bool ObservationStore::writeRows(const QList<StoredObservation> &rows, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    bool ok = q.exec(u"BEGIN"_s);
+    if (ok) {
+        q.prepare(u"INSERT OR IGNORE INTO observation(station, observed_utc, fetched_utc, report) VALUES (?, ?, ?, ?)"_s);
+        for (const StoredObservation &o : rows) {
+            q.addBindValue(o.station);
+            q.addBindValue(timeText(o.observedUtc));
+            q.addBindValue(timeText(o.fetchedUtc));
+            q.addBindValue(o.report);
+            if (!(ok = q.exec()))
+                break;
+        }
+        ok = ok && q.exec(u"COMMIT"_s);
+    }
+    if (ok)
+        m_mark = currentMark();
+    if (!ok) {
+        *error = why(q.lastError(), m_folder);
+        q.finish();
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    }
+    return ok;
+}
+
+// One line a row, "station<TAB>observed<TAB>fetched<TAB>report": the texts
+// as kept hold no tab and no line break.
+qsizetype ObservationStore::setAsideWaiting(QString *message)
+{
+    message->clear();
+    if (m_pending.isEmpty())
+        return 0;
+    QString error;
+    if (m_started && writePending(RetryBusyWaitMs, &error))
+        return 0;
+    const qsizetype count = m_pending.size();
+    QByteArray text;
+    for (const StoredObservation &o : std::as_const(m_pending)) {
+        text += (o.station + u'\t' + timeText(o.observedUtc) + u'\t' + timeText(o.fetchedUtc) + u'\t' + o.report
+                 + u'\n').toUtf8();
+    }
+    // Written whole under another name first: the next start never reads half a file.
+    const QString stem = path() + WaitingInfix + m_clockUtc().toString(u"yyyyMMdd'T'HHmmss'Z'-"_s)
+        + QString::number(::getpid());
+    QString target = stem;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = stem + u'-' + QString::number(n);
+    const QByteArray part = QFile::encodeName(target + u".part"_s);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (qsizetype at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int cause = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        if (fd >= 0)
+            ::unlink(part.constData());
+        *message = u"%1 observation(s) en attente perdue(s) : %2 impossible à écrire (%3)"_s.arg(count).arg(
+            target, fileErrorText(cause));
+        return count;
+    }
+    m_pending.clear();
+    *message = u"%1 observation(s) en attente gardée(s) dans %2, reprise(s) au prochain démarrage"_s.arg(count).arg(target);
+    return 0;
+}
+
+void ObservationStore::takeInWaiting()
+{
+    const QDir folder(m_folder);
+    qsizetype taken = 0;
+    for (const QString &name : folder.entryList({FileName + WaitingInfix + u'*'}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        // Months of a dozen stations are a few megabytes: anything larger is no file of ours.
+        if (name.endsWith(u".part"_s) || file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+            continue;
+        QList<StoredObservation> rows;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 4)
+                continue;
+            const StoredObservation o{keptText(QString::fromUtf8(fields[0])), timeFrom(QString::fromLatin1(fields[1])),
+                                      timeFrom(QString::fromLatin1(fields[2])), keptText(QString::fromUtf8(fields[3]))};
+            if (!o.station.isEmpty() && o.observedUtc.isValid() && o.fetchedUtc.isValid())
+                rows.append(o);
+        }
+        QString error;
+        if (!writeRows(rows, &error))
+            return;  // left for the next try
+        file.remove();
+        taken += rows.size();
+    }
+    if (taken > 0)
+        m_notice = u"%1 observation(s) gardée(s) à la dernière fermeture reprise(s) dans l'historique"_s.arg(taken);
+}
+
 bool ObservationStore::retryPending(QString *error)
 {
     return writePending(RetryBusyWaitMs, error);
@@ -666,8 +1001,7 @@ bool ObservationStore::retryPending(QString *error)
 
 namespace {
 
-QList<StoredObservation> select(const QString &connection, const QString &where, const QVariantList &values,
-                                const QString &tail)
+QList<StoredObservation> select(const QString &connection, const QString &where, const QVariantList &values)
 {
     QList<StoredObservation> out;
     QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -675,14 +1009,16 @@ QList<StoredObservation> select(const QString &connection, const QString &where,
         return out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT station, observed_utc, fetched_utc, report FROM observation WHERE "_s + where + u' ' + tail);
+    q.prepare(u"SELECT "_s + QLatin1StringView(ObservationStore::CurrentColumns) + u" FROM observation WHERE "_s + where
+              + u" GROUP BY station, observed_utc ORDER BY observed_utc"_s);
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
         return out;
     while (q.next()) {
         out.append(StoredObservation{q.value(0).toString(), ObservationStore::timeFrom(q.value(1).toString()),
-                                     ObservationStore::timeFrom(q.value(2).toString()), q.value(3).toString()});
+                                     ObservationStore::timeFrom(q.value(2).toString()), q.value(3).toString(),
+                                     q.value(4).toInt() > 1});
     }
     return out;
 }
@@ -692,7 +1028,9 @@ QList<StoredObservation> select(const QString &connection, const QString &where,
 std::optional<StoredObservation> ObservationStore::latest(const QString &station) const
 {
     const QList<StoredObservation> rows =
-        select(m_connection, u"station = ?"_s, {station}, u"ORDER BY observed_utc DESC LIMIT 1"_s);
+        select(m_connection,
+               u"station = ? AND observed_utc = (SELECT max(observed_utc) FROM observation WHERE station = ?)"_s,
+               {station, station});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -700,13 +1038,12 @@ std::optional<StoredObservation> ObservationStore::latest(const QString &station
 
 QList<StoredObservation> ObservationStore::since(const QString &station, const QDateTime &fromUtc) const
 {
-    return select(m_connection, u"station = ? AND observed_utc >= ?"_s, {station, timeText(fromUtc)},
-                  u"ORDER BY observed_utc"_s);
+    return select(m_connection, u"station = ? AND observed_utc >= ?"_s, {station, timeText(fromUtc)});
 }
 
 QList<StoredObservation> ObservationStore::all(const QString &station) const
 {
-    return select(m_connection, u"station = ?"_s, {station}, u"ORDER BY observed_utc"_s);
+    return select(m_connection, u"station = ?"_s, {station});
 }
 
 namespace {
@@ -769,11 +1106,11 @@ QByteArray observationsCsvHeader()
     // ';' between fields, as French spreadsheets expect: they open the file
     // as it is, where a comma would be read as a decimal point.
     return "station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-           "ColourState;FlightCategory;Trend\r\n";
+           "ColourState;FlightCategory;Trend;Corrected\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
-                             QStringView report)
+                             QStringView report, bool corrected)
 {
     const ObservationFacts f = observationFacts(report);
     appendCsvField(out, station);
@@ -795,13 +1132,16 @@ void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView o
     appendCsvField(out, flightCategoryName(f.flightCategory));
     out += ';';
     appendCsvField(out, f.trend);
+    out += ';';
+    if (corrected)
+        out += "corrig\xC3\xA9";
     out += "\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &o)
 {
     appendObservationCsvRow(out, o.station, ObservationStore::timeText(o.observedUtc),
-                            ObservationStore::timeText(o.fetchedUtc), o.report);
+                            ObservationStore::timeText(o.fetchedUtc), o.report, o.corrected);
 }
 
 QByteArray observationsCsv(const QList<StoredObservation> &observations)

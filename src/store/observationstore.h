@@ -18,13 +18,22 @@ struct StoredObservation
     QDateTime observedUtc;
     QDateTime fetchedUtc;
     QString report;
+    // As read back: another text of the same station and time was kept
+    // before this one ("COR", or the whole of a report first cut short).
+    bool corrected = false;
 
     friend bool operator==(const StoredObservation &, const StoredObservation &) = default;
 };
 
 // Every report the program has fetched, in one SQLite file that a person can
 // read with the sqlite3 shell:
-//   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ".
+//   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ",
+//   one row for each distinct text of a station and time.
+// Of the texts of one station and time, the one fetched last is the current
+// one: what latest(), since() and all() give, marked `corrected` when others
+// came before it. The layout's number is the file's user_version; a file of
+// an earlier layout is brought to this one in place, in one transaction, and
+// one of a newer version is refused and left as it is.
 // One transaction per answer, WAL journal, a 2 s wait for another program's
 // lock: two running copies share the file.
 //
@@ -34,14 +43,17 @@ struct StoredObservation
 // that check, holds a table of another layout or turns out damaged when a
 // write meets it is moved aside and a new one made. Before each write the
 // file at the path must still be the one opened (device and inode): removed
-// or replaced under the program, it is opened again and the write goes there.
+// or replaced under the program, it is opened again and the write goes there;
+// written over in place (a backup copied over it), it is taken up as it now
+// is, and this run's rows are written into it again.
 // A row that cannot be written (another program's lock, a full disk, a
 // file that refuses writes) is kept in memory and tried again, in order, by
 // retryPending(); only past MaxPendingRows does the oldest give way.
 class ObservationStore
 {
 public:
-    static constexpr int SchemaVersion = 1;
+    // 1: one row a station and time (a correction was dropped); 2: one a text.
+    static constexpr int SchemaVersion = 2;
     static constexpr int BusyWaitMs = 2000;
     // While rows wait for the lock, later tries wait this long only, so the
     // window is never held for long.
@@ -95,17 +107,30 @@ public:
     bool pendingForLock() const { return m_pendingForLock; }
     // Kept rows that gave way to newer ones past the most kept.
     qint64 pendingDropped() const { return m_pendingDropped; }
+    // At quit: the rows still waiting, tried once more, then written to a
+    // file of their own beside the store ("observations.sqlite.waiting-…"),
+    // which the next start takes in. Returns how many are lost, none when
+    // all went somewhere; `message` says where they went or why they are
+    // lost, in French. The destructor does it when it was not asked for.
+    qsizetype setAsideWaiting(QString *message);
 
     // What happened to the file on the way since the last call (removed or
     // replaced and opened again, moved aside), in French; empty when nothing.
     QString takeNotice();
 
-    // The station's latest kept observation.
+    // The station's latest kept observation, its current text.
     std::optional<StoredObservation> latest(const QString &station) const;
-    // The station's observations from `fromUtc` on, oldest first.
+    // The station's observations from `fromUtc` on, oldest first, one a time.
     QList<StoredObservation> since(const QString &station, const QDateTime &fromUtc) const;
     // Every observation of the station, oldest first.
     QList<StoredObservation> all(const QString &station) const;
+
+    // What reads a station's current rows, in a query grouped by station and
+    // observed_utc: station, observed_utc, fetched_utc, report and the number
+    // of texts kept for that time. The one max() makes SQLite take the other
+    // columns from the row fetched last (the one written last on a tie).
+    static constexpr char CurrentColumns[] =
+        "station, observed_utc, fetched_utc, report, count(*), max(fetched_utc || printf('%020d', rowid))";
 
     // "2026-12-12T11:00Z" and back, by hand: no time zone is looked at.
     static QString timeText(const QDateTime &utc);
@@ -120,8 +145,32 @@ public:
 
 private:
     enum class Prepared { Ready, Broken, OtherLayout, Failed };
+    enum class Layout { None, First, Current, Other };
+    Layout layoutOf(int version, QString *problem, Prepared *failure);
+    bool makeOrBringUp(Layout layout, QString *problem);
     Prepared prepare(bool fullCheck, QString *problem);
     bool openFile(QString *message);
+    bool reopen(QString *message);
+    void takeInWaiting();
+    void matchJournalPermissions();
+    struct FileMark
+    {
+        qint64 size = -1, modifiedNs = -1;
+        quint32 changeCounter = 0;
+        qint64 journalSize = -1, journalModifiedNs = -1;
+        bool sameFile(const FileMark &o) const
+        {
+            return size == o.size && modifiedNs == o.modifiedNs && changeCounter == o.changeCounter;
+        }
+        bool sameJournal(const FileMark &o) const
+        {
+            return journalSize == o.journalSize && journalModifiedNs == o.journalModifiedNs;
+        }
+    };
+    FileMark currentMark() const;
+    bool aloneOnTheFile();
+    bool takeUpRewrittenFile(QString *error);
+    bool writeRows(const QList<StoredObservation> &rows, QString *error);
     bool moveAside(const QString &why, QString *message);
     bool sameFileStillThere(QString *error);
     bool writeOne(const StoredObservation &observation, int busyWaitMs, QString *error, int *code);
@@ -137,12 +186,20 @@ private:
     bool m_checkedAtOpen = false;
     QString m_brokenPath;
     QString m_notice;
+    bool m_started = false;  // open() was called: rows are kept from then on
+    // Why the file could not be opened when last tried; empty once it is.
+    QString m_unavailableCause;
+    bool m_reopenBeforeWrite = false;
     int m_busyWaitMs = BusyWaitMs;
     // The file opened, by device and inode.
     quint64 m_device = 0;
     quint64 m_inode = 0;
     // Held shared while the store is open; says whether the last run stopped cleanly.
     int m_sessionFd = -1;
+    FileMark m_mark;  // the file as this store last left it
+    // This run's rows as written (the last m_maxPendingRows), to be written
+    // again into a file copied over the one open.
+    QList<StoredObservation> m_written;
     QList<StoredObservation> m_pending;
     QDateTime m_pendingSince;
     bool m_pendingForLock = false;
@@ -151,14 +208,15 @@ private:
 };
 
 // The station's observations as CSV (UTF-8, comma-separated, one header row):
-// the kept columns, then the facts read off each report.
+// the kept columns, then the facts read off each report, then "corrigé"
+// where the report replaced another of the same time.
 QByteArray observationsCsv(const QList<StoredObservation> &observations);
 // The same, a row at a time, for a file written as it is read.
 QByteArray observationsCsvHeader();
 void appendObservationCsvRow(QByteArray &out, const StoredObservation &observation);
 // The same from the texts as kept, times as "2026-12-12T11:00Z".
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,
-                             QStringView report);
+                             QStringView report, bool corrected);
 
 // Why a system call on a file failed, in French, from its errno.
 QString fileErrorText(int errnoValue);

@@ -374,8 +374,9 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
     QTRY_VERIFY(window->core()->observationStore());
-    QVERIFY(notice(window.get())->text().startsWith(u"Historique abîmé mis de côté sous "_s + folder
-                                               + u"/observations.sqlite.broken-"_s));
+    // A short line in the window; the path where it went is in its tool tip.
+    QCOMPARE(notice(window.get())->text(), u"Historique abîmé mis de côté (pas une base de données)"_s);
+    QVERIFY(child<QLabel>(window.get(), "noticeText")->toolTip().contains(folder + u"/observations.sqlite.broken-"_s));
     QCOMPARE(QDir(folder).entryList({u"observations.sqlite.broken-*"_s}).size(), 1);
 }
 
@@ -411,7 +412,7 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
     QCOMPARE(lines[1], QByteArray("LFSO;2026-12-12T11:00Z;2026-12-12T13:05Z;"
                                   "LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021;"
-                                  "1400;400;400;AMB;LIFR;\r"));
+                                  "1400;400;400;AMB;LIFR;;\r"));
 }
 
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()

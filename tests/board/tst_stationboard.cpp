@@ -41,6 +41,7 @@ private slots:
     void muteThenOldAgain();
     void marksStayUntilLookedAt();
     void worstState();
+    void correctionIsMarked();
     void worseForecastAlerts_data();
     void worseForecastAlerts();
     void stationsAddedMovedAndTakenAway();
@@ -282,6 +283,27 @@ void TestStationBoard::worstState()
     QCOMPARE(board.worstState(), ColourState::Amb);
     board.recordObservation(1, observed(u"LFSF 121100Z 00000KT 4000 BR BKN010 04/04 Q1021"_s, Noon));
     QCOMPARE(board.worstState(), ColourState::Amb);
+}
+
+void TestStationBoard::correctionIsMarked()
+{
+    StationBoard board(threeStations(), [] { return Noon; });
+    const QDateTime eleven = Noon.addSecs(-3600);
+    board.recordObservation(0, observed(Clear, eleven));
+    QVERIFY(!board.card(0).observation->corrected);
+    board.recordObservation(0, observed(Clear, eleven));  // the same again
+    QVERIFY(!board.card(0).observation->corrected);
+    board.recordObservation(0, observed(u"LFSN 121100Z COR 24010KT 9999 BKN040 08/03 Q1015"_s, eleven));
+    QVERIFY(board.card(0).observation->corrected);
+    board.recordObservation(0, observed(u"LFSN 121100Z COR 24010KT 9999 BKN040 08/03 Q1015"_s, eleven));
+    QVERIFY(board.card(0).observation->corrected);  // still the corrected one
+    board.recordObservation(0, observed(u"LFSN 121200Z 24010KT 9999 BKN040 08/03 Q1015"_s, Noon));
+    QVERIFY(!board.card(0).observation->corrected);  // the next hour's
+    // Restored from the history, as the store marks it.
+    BoardObservation restored = observed(Clear, eleven);
+    restored.corrected = true;
+    board.restoreObservation(1, restored);
+    QVERIFY(board.card(1).observation->corrected);
 }
 
 void TestStationBoard::stationsAddedMovedAndTakenAway()

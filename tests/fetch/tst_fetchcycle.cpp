@@ -132,6 +132,8 @@ private slots:
     void answerContent();
     void faultModes_data();
     void faultModes();
+    void oneStationsBadAnswerLetsTheOthersThrough_data();
+    void oneStationsBadAnswerLetsTheOthersThrough();
     void refusedAnswersMoveOn_data();
     void refusedAnswersMoveOn();
     void answerStaysWithItsStation();
@@ -609,26 +611,47 @@ void TestFetchCycle::answerContent()
 
 void TestFetchCycle::faultModes_data()
 {
+    // A server that answers nothing is tried again for as long as it lasts;
+    // one whose answer comes and fails is left after a few in a row.
     QTest::addColumn<StandInServer::Fault>("fault");
     QTest::addColumn<FetchFailure::Kind>("kind");
-    QTest::newRow("never answers") << StandInServer::Fault::Silent << FetchFailure::Kind::Incomplete;
+    QTest::addColumn<bool>("leftAfterAFew");
+    QTest::newRow("never answers") << StandInServer::Fault::Silent << FetchFailure::Kind::Incomplete << false;
     QTest::newRow("closes before the header end") << StandInServer::Fault::CloseEarly
-                                                  << FetchFailure::Kind::Incomplete;
+                                                  << FetchFailure::Kind::Incomplete << true;
     QTest::newRow("closes in the middle of the body") << StandInServer::Fault::Cut
-                                                      << FetchFailure::Kind::Incomplete;
-    QTest::newRow("10 MB body") << StandInServer::Fault::Huge << FetchFailure::Kind::TooLarge;
-    QTest::newRow("not HTTP") << StandInServer::Fault::Garbage << FetchFailure::Kind::Incomplete;
+                                                      << FetchFailure::Kind::Incomplete << true;
+    QTest::newRow("10 MB body") << StandInServer::Fault::Huge << FetchFailure::Kind::TooLarge << true;
+    QTest::newRow("not HTTP") << StandInServer::Fault::Garbage << FetchFailure::Kind::Incomplete << true;
 }
 
 void TestFetchCycle::faultModes()
 {
     QFETCH(StandInServer::Fault, fault);
     QFETCH(FetchFailure::Kind, kind);
+    QFETCH(bool, leftAfterAFew);
     auto server = startServer(fault);
     m_stations.setCursor(2);
     FetchCycle cycle(settings(server->port()), &m_stations);
     Recorder r(&cycle);
     cycle.start();
+
+    if (leftAfterAFew) {
+        // Dropped, nothing shown, tried again; the last try of the row moves on.
+        constexpr int Tries = StationFetch::AnswerFailuresInARow;
+        QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 10000);
+        QCOMPARE(r.failures.size(), Tries);
+        QCOMPARE(r.failed().size(), Tries - 1);
+        QCOMPARE(r.refused().size(), 1);
+        QCOMPARE(r.refused().first().kind, kind);
+        QCOMPARE(r.refused().first().retries, Tries - 1);
+        QCOMPARE(r.retries.size(), Tries - 1);
+        QCOMPARE(r.reports.size(), 0);
+        QVERIFY(!cycle.isFetching());
+        QVERIFY(!cycle.findChild<QTimer *>(u"RappeMetarlAuto"_s)->isActive());
+        QVERIFY(failureNotice(u"LFSO"_s, u"Ochey"_s, r.refused().first()).endsWith(u", redemandé au prochain cycle"_s));
+        return;
+    }
 
     // A failed answer is dropped, shows nothing, and the station is tried again.
     QTRY_VERIFY_WITH_TIMEOUT(r.failures.size() >= 1 && r.retries.size() >= 1, 10000);
@@ -644,6 +667,71 @@ void TestFetchCycle::faultModes()
     QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 10000);
     QCOMPARE(r.reportedStations(), QList<int>{2});
     QCOMPARE(r.report(0).Station, u"LFSO"_s);
+}
+
+void TestFetchCycle::oneStationsBadAnswerLetsTheOthersThrough_data()
+{
+    // Nancy's answer, whatever the try; Frescaty and Ochey answer well.
+    QTest::addColumn<QByteArray>("nancyAnswer");
+    QTest::addColumn<FetchFailure::Kind>("kind");
+    QTest::addColumn<int>("nancyRequests");
+    const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n";
+    QTest::newRow("longer than any station file")
+        << ok + "\r\n2026/12/12 11:00\n" + Lfsn + QByteArray(70 * 1024, 'X') + '\n' << FetchFailure::Kind::TooLarge
+        << StationFetch::AnswerFailuresInARow;
+    QTest::newRow("cut: a length announced, half of it sent")
+        << ok + "Content-Length: 160\r\n\r\n2026/12/12 11:00\nLFSN 1211" << FetchFailure::Kind::Incomplete
+        << StationFetch::AnswerFailuresInARow;
+    QTest::newRow("junk that is not HTTP")
+        << QByteArray("\x01\xfe\x7f junk junk \x80\x81 junk", 24) << FetchFailure::Kind::Incomplete
+        << StationFetch::AnswerFailuresInARow;
+    QTest::newRow("a report from the future")
+        << ok + "\r\n2026/12/12 23:55\nLFSN 122355Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"
+        << FetchFailure::Kind::FutureTime << 1;
+}
+
+void TestFetchCycle::oneStationsBadAnswerLetsTheOthersThrough()
+{
+    QFETCH(QByteArray, nancyAnswer);
+    QFETCH(FetchFailure::Kind, kind);
+    QFETCH(int, nancyRequests);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QMap<QByteArray, int> asked;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        auto request = std::make_shared<QByteArray>();
+        connect(peer, &QTcpSocket::readyRead, peer, [&, peer, request] {
+            *request += peer->readAll();
+            if (!request->endsWith("\r\n\r\n"))
+                return;
+            const QByteArray station = request->mid(request->indexOf(".TXT") - 4, 4);
+            ++asked[station];
+            const QByteArray good = station == "LFSF" ? Lfsf : Lfso;
+            peer->write(station == "LFSN" ? nancyAnswer
+                                          : "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n2026/12/12 11:00\n" + good);
+            peer->disconnectFromHost();
+        });
+    });
+    FetchSettings s = settings(server.serverPort());
+    s.clockUtc = [] { return QDateTime(QDate(2026, 12, 12), QTime(11, 7), Qt::UTC); };
+    FetchCycle cycle(s, &m_stations);
+    Recorder r(&cycle);
+    cycle.start();
+
+    // Nancy a few times at the most, then Frescaty and Ochey in their turn.
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 10000);
+    QCOMPARE(asked.value("LFSN"), nancyRequests);
+    QCOMPARE(r.reportedStations(), QList<int>({1, 2}));
+    QCOMPARE(r.refused().size(), 1);
+    QCOMPARE(r.refused().first().kind, kind);
+    QCOMPARE(r.failures.last().at(0).toInt(), 0);
+
+    // Nancy's next chance is the next cycle.
+    cycle.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 2, 10000);
+    QCOMPARE(asked.value("LFSN"), 2 * nancyRequests);
+    QCOMPARE(r.reportedStations(), QList<int>({1, 2, 1, 2}));
 }
 
 void TestFetchCycle::refusedAnswersMoveOn_data()

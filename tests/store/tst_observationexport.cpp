@@ -100,9 +100,13 @@ void TestObservationExport::sameBytesAsTheWholeCsv()
     constexpr int Rows = 8000;
     const QList<StoredObservation> kept = fill(Rows);
     QCOMPARE(kept.size(), Rows);
+    // A correction of one hour: its row once, the corrected text, marked.
+    QString error;
+    const QString correction = kept[5].report + u" COR"_s;
+    QVERIFY(m_store->store(StoredObservation{u"LFSN"_s, kept[5].observedUtc, kept[5].fetchedUtc.addSecs(600), correction},
+                           &error));
     const QString target = m_out + u"/LFSN.csv"_s;
     QList<qint64> told;
-    QString error;
     const ExportOutcome outcome = exportObservationsCsv(m_store->path(), u"LFSN"_s, target,
                                                         [&told](qint64 done, qint64 total) {
                                                             told.append(done);
@@ -116,6 +120,11 @@ void TestObservationExport::sameBytesAsTheWholeCsv()
     if (written != expected)
         qWarning().noquote() << "written:" << written.left(600) << "\nexpected:" << expected.left(600);
     QCOMPARE(written, expected);
+    QCOMPARE(written.count(";corrig\xC3\xA9\r\n"), 1);
+    const QByteArray observed = ';' + ObservationStore::timeText(kept[5].observedUtc).toUtf8() + ';';
+    const qsizetype row = written.indexOf(observed);
+    QVERIFY(written.indexOf(observed, row + 1) < 0);
+    QVERIFY(written.mid(row, written.indexOf('\n', row) - row).contains(correction.toUtf8()));
     QVERIFY(std::is_sorted(told.begin(), told.end()));
     QCOMPARE(told.first(), 0);
     QCOMPARE(told.last(), Rows);

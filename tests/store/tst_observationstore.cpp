@@ -1,4 +1,5 @@
 #include "observationstore.h"
+#include "storesign.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -10,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +47,58 @@ QVariant scalar(const QString &path, const QString &sql)
     return value;
 }
 
+// Makes a database at `path` from SQL text, through SQLite itself.
+bool loadDump(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK;
+    char *error = nullptr;
+    ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (error)
+        qWarning("%s", error);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return ok;
+}
+
+// Runs `scenario` in a child process as a user whom permissions bind (they
+// refuse root nothing); true when it returned true. `dir` is opened to that user.
+bool unprivileged(const QString &dir, const std::function<bool()> &scenario)
+{
+    if (::geteuid() == 0 && ::chmod(QFile::encodeName(dir).constData(), 0777) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(2);
+        _exit(scenario() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#define CHECK(condition)                                                      \
+    do {                                                                      \
+        if (!(condition)) {                                                   \
+            qWarning("failed at line %d: %s", __LINE__, #condition);          \
+            return false;                                                     \
+        }                                                                     \
+    } while (false)
+
+// The hours of the rows in the file at `path`, in order: "11,12".
+QString hoursIn(const QString &path)
+{
+    return scalar(path, u"SELECT group_concat(substr(observed_utc, 12, 2), ',')"
+                        u" FROM (SELECT observed_utc FROM observation ORDER BY observed_utc)"_s).toString();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 } // namespace
 
 // The faults a running store meets.
@@ -58,9 +114,14 @@ private slots:
     void roundTripAndSchema();
     void sameReportTwiceIsOneRow();
     void anotherHourIsAnotherRow();
+    void anotherTextOfTheSameTimeIsKept_data();
+    void anotherTextOfTheSameTimeIsKept();
+    void earlierLayoutIsBroughtUpInPlace_data();
+    void earlierLayoutIsBroughtUpInPlace();
     void brokenFileIsMovedAside_data();
     void brokenFileIsMovedAside();
-    void newerSchemaIsLeftAlone();
+    void fileNotOursIsLeftAsItWas_data();
+    void fileNotOursIsLeftAsItWas();
     void unusableFolderIsSaid();
     void fullDiskLeavesNoHalfRow();
     void lockedPastTheBusyWaitFails();
@@ -76,6 +137,14 @@ private slots:
     void malformedTimesAreNoTime();
     void controlCharactersNeverReachTheFile();
     void checkOnDemand();
+    void pathRefusedAtStartTakesTheRowsOnceMended_data();
+    void pathRefusedAtStartTakesTheRowsOnceMended();
+    void fileRefusingWritesAtStartIsOpenedAgain();
+    void rowsWaitingAtQuitAreKeptBeside();
+    void backupCopiedOverTheFileIsTakenUp();
+    void signsAreShortWithTheWholeTextBeside_data();
+    void signsAreShortWithTheWholeTextBeside();
+    void rowsWaitingAtQuitWithNowhereToGoAreCounted();
     void anotherRunningCopyIsNoUncleanStop();
 
 private:
@@ -207,22 +276,133 @@ void TestObservationStore::brokenFileIsMovedAside()
     QCOMPARE(store.all(u"LFSN"_s).size(), 1);
 }
 
-void TestObservationStore::newerSchemaIsLeftAlone()
+void TestObservationStore::fileNotOursIsLeftAsItWas_data()
 {
+    // Both made with a rollback journal, as another program would: reading
+    // them must not switch them to write-ahead logging, which rewrites the header.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("movedAside");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a newer version: refused, left where it is")
+        << u"CREATE TABLE observation(station, observed_utc, fetched_utc, report, source); PRAGMA user_version = 7"_s
+        << false << u"fait par une version plus récente du programme"_s;
+    QTest::newRow("another layout: moved aside as it was")
+        << u"CREATE TABLE observation(station TEXT, at INTEGER, text TEXT)"_s << true
+        << u"Historique d'une autre forme (table observation différente) mis de côté sous "_s;
+}
+
+void TestObservationStore::fileNotOursIsLeftAsItWas()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, movedAside);
+    QFETCH(QString, said);
     const QString path = m_dir->filePath(u"observations.sqlite"_s);
-    {
-        ObservationStore store(m_dir->path());
-        QString message;
-        QVERIFY(store.open(&message));
-    }
-    scalar(path, u"PRAGMA user_version = 7"_s);
-    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), 7);
+    QVERIFY(loadDump(path, sql.toUtf8()));
+    const QByteArray before = TestSupport::readWholeFile(path);
+    QCOMPARE(before.at(18), char(1));  // rollback journal
+
     ObservationStore store(m_dir->path());
     QString message;
-    QVERIFY(!store.open(&message));
-    QVERIFY2(message.contains(u"version plus récente"_s), qPrintable(message));
+    QCOMPARE(store.open(&message), movedAside);
+    QVERIFY2(message.contains(said), qPrintable(message));
+    if (movedAside) {
+        QVERIFY(store.brokenPath().startsWith(path + u".broken-"_s));
+        QCOMPARE(TestSupport::readWholeFile(store.brokenPath()), before);
+    } else {
+        QVERIFY(store.brokenPath().isEmpty());
+        QCOMPARE(TestSupport::readWholeFile(path), before);
+    }
+}
+
+void TestObservationStore::anotherTextOfTheSameTimeIsKept_data()
+{
+    // Two answers for Nancy's 11:00 with different texts: the second, fetched
+    // later, is the current one; the first stays in the file.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a correction") << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s
+                                  << u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN090 08/03 Q1015"_s;
+    QTest::newRow("a report cut short, then whole") << u"LFSN 121100Z AUTO 24010KT 99"_s
+                                                    << u"LFSN 121100Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s;
+}
+
+void TestObservationStore::anotherTextOfTheSameTimeIsKept()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const StoredObservation other{u"LFSO"_s, Eleven, Eleven.addSecs(6 * 60), u"LFSO 121100Z AUTO 00000KT CAVOK 04/04 Q1021"_s};
+    {
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(store.open(&message));
+        QVERIFY(store.store(nancyAt(Eleven, first), &error));
+        QVERIFY(store.store(other, &error));
+        StoredObservation again = nancyAt(Eleven, second);
+        again.fetchedUtc = Eleven.addSecs(20 * 60);
+        QVERIFY(store.store(again, &error));
+        QVERIFY(store.store(nancyAt(Eleven, first), &error));  // the first again is no new row
+    }
+    QCOMPARE(scalar(m_dir->filePath(u"observations.sqlite"_s), u"SELECT group_concat(report, '|') FROM"
+                                                                u" (SELECT report FROM observation WHERE station = 'LFSN' ORDER BY fetched_utc)"_s)
+                 .toString(),
+             first + u'|' + second);
+
+    // After a restart: the board's card, the strip and the export show the second, marked.
+    ObservationStore store(m_dir->path());
+    QString message;
+    QVERIFY(store.open(&message));
+    StoredObservation current = nancyAt(Eleven, second);
+    current.fetchedUtc = Eleven.addSecs(20 * 60);
+    current.corrected = true;
+    QCOMPARE(store.latest(u"LFSN"_s), current);
+    QCOMPARE(store.since(u"LFSN"_s, Eleven.addSecs(-3600)), QList<StoredObservation>{current});
+    QCOMPARE(store.all(u"LFSN"_s), QList<StoredObservation>{current});
+    QCOMPARE(store.latest(u"LFSO"_s), other);
+    QVERIFY(observationsCsv(store.all(u"LFSN"_s)).endsWith(";corrig\xC3\xA9\r\n"));
+    QVERIFY(observationsCsv(store.all(u"LFSO"_s)).endsWith(";\r\n"));
+}
+
+void TestObservationStore::earlierLayoutIsBroughtUpInPlace_data()
+{
+    // Every layout an earlier version wrote: the first, and the same table
+    // in a file whose number was never set.
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("first layout") << QString();
+    QTest::newRow("first layout, user_version 0") << u"PRAGMA user_version = 0"_s;
+}
+
+void TestObservationStore::earlierLayoutIsBroughtUpInPlace()
+{
+    QFETCH(QString, afterwards);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    QVERIFY(loadDump(path, TestSupport::readWholeFile(QStringLiteral(CIRROLINK_LAYOUT_V1_FIXTURE)) + afterwards.toUtf8()));
+    const quint64 inode = inodeOf(path);
+    QVERIFY(inode != 0);
+
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY2(store.open(&message), qPrintable(message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
     QVERIFY(store.brokenPath().isEmpty());
-    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), 7);
+    QCOMPARE(inodeOf(path), inode);  // the same file, never moved aside
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*.broken-*"_s}, QDir::Files), QStringList());
+    QCOMPARE(scalar(path, u"PRAGMA user_version"_s).toInt(), ObservationStore::SchemaVersion);
+
+    // Every row as it was, in the order written.
+    QCOMPARE(scalar(path, u"SELECT group_concat(station || ' ' || observed_utc || ' ' || fetched_utc, ',')"
+                          u" FROM (SELECT * FROM observation ORDER BY rowid)"_s).toString(),
+             u"LFSN 2026-12-12T10:00Z 2026-12-12T10:07Z,LFSN 2026-12-12T10:30Z 2026-12-12T10:37Z,"
+             u"LFSN 2026-12-12T11:00Z 2026-12-12T11:07Z,LFSF 2026-12-12T11:00Z 2026-12-12T11:08Z,"
+             u"LFSO 2026-12-12T11:00Z 2026-12-12T11:09Z"_s);
+    QCOMPARE(store.all(u"LFSN"_s).size(), 3);
+    QCOMPARE(store.latest(u"LFSO"_s)->report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
+
+    // The correction the first layout dropped now goes in.
+    const QString correction = u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN090 08/03 Q1015"_s;
+    StoredObservation corrected{u"LFSN"_s, Eleven, Eleven.addSecs(12 * 60), correction};
+    QVERIFY2(store.store(corrected, &error), qPrintable(error));
+    corrected.corrected = true;
+    QCOMPARE(store.latest(u"LFSN"_s), corrected);
 }
 
 void TestObservationStore::unusableFolderIsSaid()
@@ -330,13 +510,13 @@ void TestObservationStore::csvHeaderAndRow()
         nancyAt(Eleven, u"LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 TEMPO 4000 -RA"_s)};
     QCOMPARE(observationsCsv(rows),
              QByteArray("station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-                        "ColourState;FlightCategory;Trend\r\n"
+                        "ColourState;FlightCategory;Trend;Corrected\r\n"
                         "LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
                         "TEMPO 4000 -RA;10000;3500;3500;BLU;VFR;"
-                        "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN)\r\n"));
+                        "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN);\r\n"));
     // A field holding the separator is quoted.
     QCOMPARE(observationsCsv({nancyAt(Eleven, u"LFSN 121100Z; \"X\""_s)}).split('\n').value(1),
-             QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;\r"));
+             QByteArray("LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;\"LFSN 121100Z; \"\"X\"\"\";;;;;;;\r"));
 }
 
 namespace {
@@ -395,8 +575,8 @@ void TestObservationStore::csvReadBackAsASpreadsheetWould()
     QFETCH(QString, report);
     const QList<QStringList> records = readCsv(observationsCsv({nancyAt(Eleven, report)}));
     QCOMPARE(records.size(), 2);
-    QCOMPARE(records[0].size(), 10);
-    QCOMPARE(records[1].size(), 10);
+    QCOMPARE(records[0].size(), 11);  // the last column says "corrigé"
+    QCOMPARE(records[1].size(), 11);
     QCOMPARE(records[1][0], u"LFSN"_s);
     QCOMPARE(records[1][3], report);
     QCOMPARE(records[1][1], u"2026-12-12T11:00Z"_s);
@@ -638,6 +818,214 @@ void TestObservationStore::checkOnDemand()
     QVERIFY(store.isOpen());
     QVERIFY2(store.store(nancyAt(Eleven.addSecs(3600)), &error), qPrintable(error));
     QCOMPARE(store.all(u"LFSN"_s).size(), 1);
+}
+
+void TestObservationStore::pathRefusedAtStartTakesTheRowsOnceMended_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a directory") << u"directory"_s << u"c'est un dossier, pas un fichier"_s;
+    QTest::newRow("a link to a device") << u"device"_s << u"c'est un périphérique, pas un fichier"_s;
+    QTest::newRow("a pipe") << u"pipe"_s << u"c'est un tube, pas un fichier"_s;
+}
+
+void TestObservationStore::pathRefusedAtStartTakesTheRowsOnceMended()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    if (what == u"directory")
+        QVERIFY(QDir().mkpath(path));
+    else if (what == u"device")
+        QVERIFY(QFile::link(u"/dev/null"_s, path));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY(!store.open(&message));
+    QVERIFY2(message.contains(said), qPrintable(message));
+    // The rows of the run wait, as for a path broken while running.
+    QVERIFY(!store.store(nancyAt(Eleven), &error));
+    QCOMPARE(error, said);
+    QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+    QVERIFY(!store.retryPending(&error));
+    QCOMPARE(store.pendingCount(), 2);
+
+    // Mended: the next try opens the file and writes them, in order.
+    QVERIFY(what == u"directory" ? QDir(path).removeRecursively() : QFile::remove(path));
+    QVERIFY2(store.retryPending(&error), qPrintable(error));
+    QCOMPARE(store.pendingCount(), 0);
+    QVERIFY(store.isOpen());
+    QVERIFY(store.takeNotice().contains(u"de nouveau utilisable"_s));
+    QCOMPARE(hoursIn(path), u"11,12"_s);
+}
+
+void TestObservationStore::fileRefusingWritesAtStartIsOpenedAgain()
+{
+    const QString folder = m_dir->path();
+    QVERIFY(unprivileged(folder, [folder] {
+        const QString path = folder + u"/observations.sqlite"_s;
+        {
+            ObservationStore first(folder);
+            QString message, error;
+            CHECK(first.open(&message) && first.store(nancyAt(Eleven.addSecs(-3600)), &error));
+        }
+        CHECK(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        ObservationStore store(folder);
+        QString message, error;
+        store.open(&message);
+        CHECK(!store.store(nancyAt(Eleven), &error));
+        CHECK(!store.retryPending(&error));
+        CHECK(store.pendingCount() == 1);
+        // Mended: the connection opened read-only is not the one tried again.
+        CHECK(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        CHECK(store.retryPending(&error));
+        CHECK(store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        CHECK(hoursIn(path) == u"10,11,12"_s);
+        return true;
+    }));
+}
+
+void TestObservationStore::backupCopiedOverTheFileIsTakenUp()
+{
+    // A backup of 05:00, as a person keeps one.
+    const QString elsewhere = m_dir->filePath(u"backup"_s);
+    {
+        ObservationStore backup(elsewhere);
+        QString message, error;
+        QVERIFY(backup.open(&message));
+        QVERIFY(backup.store(nancyAt(Eleven.addSecs(-6 * 3600)), &error));
+    }
+    const QByteArray backupBytes = TestSupport::readWholeFile(elsewhere + u"/observations.sqlite"_s);
+
+    const QString folder = m_dir->filePath(u"history"_s);
+    const QString path = folder + u"/observations.sqlite"_s;
+    auto store = std::make_unique<ObservationStore>(folder);
+    QString message, error;
+    QVERIFY(store->open(&message));
+    QVERIFY(store->store(nancyAt(Eleven), &error));
+    QVERIFY(store->store(nancyAt(Eleven.addSecs(3600)), &error));
+    const quint64 inode = inodeOf(path);
+
+    // "cp backup.sqlite observations.sqlite": the same file, its bytes replaced.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(backupBytes), backupBytes.size());
+    }
+    QCOMPARE(inodeOf(path), inode);
+    QVERIFY2(store->store(nancyAt(Eleven.addSecs(2 * 3600)), &error), qPrintable(error));
+    const QString notice = store->takeNotice();
+    QVERIFY2(notice.contains(u"récrit sur place pendant la marche"_s), qPrintable(notice));
+    QVERIFY2(notice.contains(u" ; les 2 observation(s) de cette marche y sont remises"_s), qPrintable(notice));
+    QCOMPARE(store->all(u"LFSN"_s).size(), 4);
+    store.reset();
+
+    // Nothing of the backup and nothing of the run lost, once closed.
+    QCOMPARE(hoursIn(path), u"05,11,12,13"_s);
+    QCOMPARE(scalar(path, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+}
+
+void TestObservationStore::signsAreShortWithTheWholeTextBeside_data()
+{
+    // Each sign as the store leaves it in a real case, and its short line.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("shortText");
+    QTest::newRow("refused at the start") << u"directory at start"_s
+                                          << u"Historique indisponible : c'est un dossier, pas un fichier"_s;
+    QTest::newRow("replaced by a directory while running")
+        << u"directory while running"_s << u"Historique remplacé pendant la marche : c'est un dossier, pas un fichier"_s;
+    QTest::newRow("not a database, moved aside") << u"not a database"_s
+                                                 << u"Historique abîmé mis de côté (pas une base de données)"_s;
+    QTest::newRow("rows waiting for a directory") << u"waiting"_s
+                                                  << u"Historique en attente : c'est un dossier, pas un fichier ; 1 observation(s) en mémoire"_s;
+}
+
+void TestObservationStore::signsAreShortWithTheWholeTextBeside()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, shortText);
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    if (what == u"directory at start" || what == u"waiting")
+        QVERIFY(QDir().mkpath(path));
+    if (what == u"not a database")
+        QVERIFY(TestSupport::writeWholeFile(path, "not a database\n"));
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    store.open(&message);
+    StoreSign sign;
+    if (what == u"directory while running") {
+        QVERIFY(store.store(nancyAt(Eleven), &error));
+        QVERIFY(QFile::rename(path, path + u".old"_s));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        sign = storeSign(store.takeNotice(), store);
+    } else if (what == u"waiting") {
+        QVERIFY(!store.store(nancyAt(Eleven), &error));
+        sign = storeWaitSign(store, error);
+    } else {
+        sign = storeSign(message, store);
+    }
+    QCOMPARE(sign.shortText, shortText);
+    // The whole text names the path, once.
+    QCOMPARE(sign.fullText.count(path), 1);
+    QVERIFY2(!sign.fullText.contains(u"est repris"_s), qPrintable(sign.fullText));
+}
+
+void TestObservationStore::rowsWaitingAtQuitAreKeptBeside()
+{
+    const QString path = m_dir->filePath(u"observations.sqlite"_s);
+    QVERIFY(QDir().mkpath(path));  // refused all the run
+    {
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(!store.open(&message));
+        QVERIFY(!store.store(nancyAt(Eleven), &error));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(3600), u"LFSN 121200Z\tAUTO 9999 08/03 Q1014"_s), &error));
+        QCOMPARE(store.setAsideWaiting(&message), 0);
+        QVERIFY2(message.startsWith(u"2 observation(s) en attente gardée(s) dans "_s + path + u".waiting-"_s),
+                 qPrintable(message));
+        QCOMPARE(store.pendingCount(), 0);
+    }
+    {
+        // One quit without asking: the destructor sets them aside too.
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(!store.open(&message));
+        QVERIFY(!store.store(nancyAt(Eleven.addSecs(2 * 3600)), &error));
+    }
+    const QStringList waiting = QDir(m_dir->path()).entryList({u"observations.sqlite.waiting-*"_s}, QDir::Files);
+    QCOMPARE(waiting.size(), 2);
+    // And one that is no file of ours: its lines are no rows.
+    QVERIFY(TestSupport::writeWholeFile(path + u".waiting-junk"_s, "junk\tjunk\n\x01\x02\n"));
+
+    QVERIFY(QDir(path).removeRecursively());
+    ObservationStore store(m_dir->path());
+    QString message;
+    QVERIFY2(store.open(&message), qPrintable(message));
+    QCOMPARE(store.takeNotice(), u"3 observation(s) gardée(s) à la dernière fermeture reprise(s) dans l'historique"_s);
+    QCOMPARE(hoursIn(path), u"11,12,13"_s);
+    QCOMPARE(store.latest(u"LFSN"_s)->report, nancyAt(Eleven).report);
+    QCOMPARE(QDir(m_dir->path()).entryList({u"observations.sqlite.waiting-*"_s}, QDir::Files), QStringList());
+}
+
+void TestObservationStore::rowsWaitingAtQuitWithNowhereToGoAreCounted()
+{
+    const QString folder = m_dir->filePath(u"history"_s);
+    QVERIFY(QDir().mkpath(folder + u"/observations.sqlite"_s));
+    QVERIFY(unprivileged(m_dir->path(), [folder] {
+        CHECK(::chmod(QFile::encodeName(folder).constData(), 0555) == 0 || ::geteuid() != 0);
+        ObservationStore store(folder);
+        QString message, error;
+        CHECK(!store.open(&message));
+        CHECK(!store.store(nancyAt(Eleven), &error));
+        CHECK(!store.store(nancyAt(Eleven.addSecs(3600)), &error));
+        CHECK(store.setAsideWaiting(&message) == 2);
+        CHECK(message.startsWith(u"2 observation(s) en attente perdue(s) : "_s));
+        CHECK(message.contains(u"pas la permission"_s));
+        return true;
+    }));
 }
 
 void TestObservationStore::anotherRunningCopyIsNoUncleanStop()
