@@ -4,6 +4,7 @@
 #include "boardwindow.h"
 #include "cirrolinkcore.h"
 #include "desktoplook.h"
+#include "formcontrols.h"
 #include "noticebar.h"
 #include "panelentries.h"
 #include "signs.h"
@@ -34,17 +35,12 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace FormControls;
 
 namespace {
 
 const QString NightSetting = QStringLiteral("tableau/modeNuit");
 const QString WallSetting = QStringLiteral("tableau/affichageMural");
-
-const QColor LightOff(128, 0, 0);
-const QColor LightOn(255, 0, 0);
-
-// The panels keep their last lines only, so weeks of hourly reports stay light.
-constexpr int PanelLineLimit = 10000;
 
 // The start-up bulletin is written at the latest this long after the window
 // is shown, painted or not.
@@ -52,58 +48,6 @@ constexpr int StartupBulletinLatestMs = 1000;
 
 // Station of each option button: "Louvigny" has no station in the roster.
 constexpr std::array<int, 4> StationOfButton = {0, 1, -1, 2};
-
-template <typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-void paintBlackGreen(QWidget *w)
-{
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Window, QPalette::Base})
-        p.setColor(role, Qt::black);
-    for (auto role : {QPalette::WindowText, QPalette::Text})
-        p.setColor(role, QColor(0, 192, 0));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void setLight(QFrame *led, const QColor &colour)
-{
-    QPalette p = led->palette();
-    p.setColor(QPalette::Window, colour);
-    led->setPalette(p);
-}
-
-QString displayText(const QString &crLfText)
-{
-    QString text = crLfText;
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-// Appends at the end and keeps the end in view.
-void appendEntry(QPlainTextEdit *panel, const QString &entry)
-{
-    QTextCursor cursor = panel->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(displayText(entry));
-    panel->setTextCursor(cursor);
-    panel->ensureCursorVisible();
-}
-
-QPlainTextEdit *makePanel(QWidget *parent, const char *name, QRect geometry)
-{
-    auto *panel = named(new QPlainTextEdit(parent), name);
-    panel->setGeometry(geometry);
-    panel->setReadOnly(true);
-    panel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    panel->setMaximumBlockCount(PanelLineLimit);
-    panel->setLineWrapMode(QPlainTextEdit::NoWrap);
-    return panel;
-}
 
 } // namespace
 
@@ -176,14 +120,8 @@ void FormDizovUrevi01::buildControls()
 
     buildPanels(client);
 
-    // Captions stand on their frame line, and the controls inside stay below it.
-    const QString frameLook = QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.55em; }"
-        "QGroupBox#frame2 { margin-top: 0px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
-        " padding: 0px 2px; background-color: palette(window); }");
     for (QGroupBox *frame : {Frame1, frame2, Frame3})
-        frame->setStyleSheet(frameLook);
+        lookLikeAFrame(frame);
 
     m_notice = new NoticeBar(client);
     connect(m_notice, &NoticeBar::changed, this, &FormDizovUrevi01::applyHeight);
