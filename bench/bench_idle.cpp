@@ -171,7 +171,7 @@ void BM_IdleHeadlessCpuPerHour(benchmark::State &state)
         QEventLoop loop;
         QObject::connect(cycle, &FetchCycle::cycleEnded, &loop, &QEventLoop::quit);
         QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
-        service.begin();
+        service.run();
         if (loop.exec() != 0) {
             state.SkipWithError("the cycle did not finish");
             return;
@@ -186,7 +186,7 @@ void BM_IdleHeadlessCpuPerHour(benchmark::State &state)
     QObject::disconnect(awake);
     state.counters["wakeups_per_min"] = wakeups * 60.0 / seconds;
     state.counters["log_lines_per_min"] = (lines - linesBefore) * 60.0 / seconds;
-    service.end();
+    service.stop();
 }
 
 // Argument 0: the timer alone, 1: the timer switching a light; 1: seconds.

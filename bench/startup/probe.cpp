@@ -87,13 +87,13 @@ int main(int argc, char *argv[])
     CoreOptions options;
     options.storeFolder = history.path();
     HeadlessService service(options, 0, [](const QByteArray &) {});
-    service.begin();
+    service.run();
     QMetaObject::invokeMethod(&app, [] {
         sayShown();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);
     const int status = app.exec();
-    service.end();
+    service.stop();
     return status;
 #else
     QApplication app(argc, argv);

@@ -40,9 +40,9 @@ int runHeadless(int argc, char *argv[], const CommandLine &line)
     HeadlessService service(options, line.station, writeToStandardError);
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
-    service.begin();
+    service.run();
     const int status = app.exec();
-    service.end();
+    service.stop();
     return status;
 }
 

@@ -18,7 +18,7 @@ HeadlessService::HeadlessService(CoreOptions options, int station, std::function
 
 HeadlessService::~HeadlessService() = default;
 
-void HeadlessService::begin()
+void HeadlessService::run()
 {
     m_log->line(u"-"_s, u"Cirrolink " CIRROLINK_VERSION " sans écran, bulletin dans "_s
                              + m_core->options().bulletinDirectory);
@@ -31,7 +31,7 @@ void HeadlessService::begin()
     m_core->start();
 }
 
-void HeadlessService::end()
+void HeadlessService::stop()
 {
     m_core->shutdown();
     m_log->line(u"-"_s, u"arrêt, historique fermé"_s);

@@ -23,9 +23,9 @@ public:
     CirrolinkCore *core() const { return m_core; }
 
     // The bulletin (still empty), the history, then polling.
-    void begin();
+    void run();
     // The exchanges dropped, the history closed cleanly.
-    void end();
+    void stop();
 
 private:
     CirrolinkCore *m_core = nullptr;

@@ -271,12 +271,12 @@ void TestWindowFetch::headlessFaceWritesTheWindowsBulletinAndHistory()
     CoreOptions options = TestSupport::coreOptions(elsewhere.path(), server->port());
     options.storeFolder = elsewhere.filePath(u"history"_s);
     HeadlessService headless(options, 0, [](const QByteArray &) {});
-    headless.begin();
+    headless.run();
     QTRY_COMPARE(headless.core()->stationResults().ResultDate[2].isEmpty(), false);
     QCOMPARE(readWholeFile(QDir(elsewhere.path()).filePath(u"metar_visu_kv01.html"_s)), windowBulletin);
     for (const QString &code : {u"LFSN"_s, u"LFSF"_s, u"LFSO"_s})
         QCOMPARE(headless.core()->observationStore()->all(code), window->core()->observationStore()->all(code));
-    headless.end();
+    headless.stop();
 }
 
 void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()

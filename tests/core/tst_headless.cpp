@@ -116,7 +116,7 @@ void TestHeadless::oneCycleKeepsTheHistoryWritesTheBulletinAndLogsEachEvent()
     CoreOptions options = TestSupport::coreOptions(m_dir->path(), server->port());
     options.storeFolder = m_dir->filePath(u"history"_s);
     auto headless = service(options, 2);
-    headless->begin();
+    headless->run();
     // Polling from the start, as if Start were pressed.
     QVERIFY(headless->core()->isPolling());
     // The cycle starts at the bulletin's station, as Start does in the window.
@@ -135,7 +135,7 @@ void TestHeadless::oneCycleKeepsTheHistoryWritesTheBulletinAndLogsEachEvent()
     const QRegularExpression line(u"^2026-12-12T13:05:33Z (LFSN|LFSF|LFSO|-) \\S[^\\n]*\n$"_s);
     for (const QString &l : std::as_const(m_log))
         QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
-    headless->end();
+    headless->stop();
     QVERIFY(!QFile::exists(m_dir->filePath(u"history/observations.sqlite.running"_s)));
 }
 
@@ -154,7 +154,7 @@ void TestHeadless::watchFindsAPublishedReport()
     options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
     options.fetch.todayUtc = [&now] { return now.date(); };
     auto headless = service(options);
-    headless->begin();
+    headless->run();
     QTRY_COMPARE(logged(u" rapport \\d{6}Z gardé\n$"_s), 3);
     auto *watch = headless->core()->findChild<StationWatch *>();
     QVERIFY(watch->isRunning());
@@ -186,13 +186,13 @@ void TestHeadless::stopSignalMidCycleClosesTheHistoryCleanly()
     StopSignals stop;
     QVERIFY(stop.isWatching());
     QSignalSpy stopped(&stop, &StopSignals::stopRequested);
-    headless->begin();
+    headless->run();
     QTRY_VERIFY(mute.hasPendingConnections() || mute.waitForNewConnection(0));
     QVERIFY(QFile::exists(m_dir->filePath(u"history/observations.sqlite.running"_s)));
     ::raise(SIGTERM);
     QVERIFY(stopped.wait());
     QCOMPARE(stopped.first().first().toInt(), SIGTERM);
-    headless->end();
+    headless->stop();
     QVERIFY(!QFile::exists(m_dir->filePath(u"history/observations.sqlite.running"_s)));
     // The next start finds a clean stop: it checks nothing.
     ObservationStore again(m_dir->filePath(u"history"_s), [] { return QDateTime::currentDateTimeUtc(); });
