@@ -683,7 +683,7 @@ void TestFetchCycle::oneStationsBadAnswerLetsTheOthersThrough_data()
         << ok + "Content-Length: 160\r\n\r\n2026/12/12 11:00\nLFSN 1211" << FetchFailure::Kind::Incomplete
         << StationFetch::AnswerFailuresInARow;
     QTest::newRow("junk that is not HTTP")
-        << QByteArray("\x01\xfe\x7f junk junk \x80\x81 junk", 24) << FetchFailure::Kind::Incomplete
+        << QByteArrayLiteral("\x01\xfe\x7f junk junk \x80\x81 junk") << FetchFailure::Kind::Incomplete
         << StationFetch::AnswerFailuresInARow;
     QTest::newRow("a report from the future")
         << ok + "\r\n2026/12/12 23:55\nLFSN 122355Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"
