@@ -39,7 +39,7 @@ int runHeadless(int argc, char *argv[], const CommandLine &line)
     options.bulletinDirectory = line.bulletinDirectory;
     HeadlessService service(options, line.station, writeToStandardError);
     StopSignals stop;
-    QObject::connect(&stop, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { QCoreApplication::exit(0); });
     service.run();
     const int status = app.exec();
     service.stop();
@@ -59,9 +59,11 @@ int runWindow(int argc, char *argv[], const CommandLine &line)
     options.watch = line.watch;
     options.settings = openSettings(&app);
     FormDizovUrevi01 window(options);
-    // Stopped by the session or by kill: no question, a clean stop.
+    // Stopped by the session or by kill: no question, a clean stop. exit(),
+    // not quit(): quit() would ask the window to close, and the window asks
+    // "Quitter Cirrolink ?" first, with nobody there to answer.
     StopSignals stop;
-    QObject::connect(&stop, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { QCoreApplication::exit(0); });
     window.show();
     const int status = app.exec();
     window.core()->shutdown();

@@ -37,6 +37,7 @@ private slots:
     void programRefusesAWrongStation_data();
     void programRefusesAWrongStation();
     void terminatedProgramLeavesACleanHistoryAndNoDisplayIsReached();
+    void terminatedWindowStopsWithoutAskingAndCleanly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -252,6 +253,30 @@ void TestHeadless::terminatedProgramLeavesACleanHistoryAndNoDisplayIsReached()
     // The bulletin is whole: Nancy's, still without a report.
     QVERIFY(TestSupport::readWholeFile(QDir(m_dir->path()).filePath(u"metar_visu_kv01.html"_s))
                 .startsWith("<b><body text='#009900' bgcolor='#000000'>Nancy"));
+}
+
+void TestHeadless::terminatedWindowStopsWithoutAskingAndCleanly()
+{
+    // The window asks "Quitter Cirrolink ?" on a close; SIGTERM from the
+    // session has nobody to answer it, and stops it as cleanly.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"XDG_DATA_HOME"_s, m_dir->filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, m_dir->filePath(u"config"_s));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(m_dir->path());
+    program.start(QStringLiteral(CIRROLINK_PATH), {});
+    QVERIFY(program.waitForStarted());
+    const QString running = m_dir->filePath(u"data/cirrolink/observations.sqlite.running"_s);
+    // Shown and painted: the bulletin is written, the history opened.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(running), 20000);
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"metar_visu_kv01.html"_s)));
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(running));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
