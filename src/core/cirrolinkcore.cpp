@@ -210,9 +210,8 @@ void CirrolinkCore::takeAddedFile(const QString &code, const FetchedFile &file)
     m_watch->reportSeen(station, file);
     StationObservation o = observationOf(file);
     o.disagreeingDateLineUtc = {};
-    const HistoryKeeper::Outcome kept = keep(station, o);
+    emit observationTaken(station, code, o.observedUtc, keep(station, o));
     m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
-    emit observationTaken(station, code, o.observedUtc, kept);
 }
 
 void CirrolinkCore::takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure)
@@ -286,10 +285,11 @@ void CirrolinkCore::selectStation(int station)
 
 void CirrolinkCore::takeObservation(int station, const StationObservation &o)
 {
-    const HistoryKeeper::Outcome kept = keep(station, o);
+    // Said before the board reads it, so that a log tells the report
+    // before the alerts it raises.
+    emit observationTaken(station, m_board->card(station).code, o.observedUtc, keep(station, o));
     m_board->recordObservation(station,
                                BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
-    emit observationTaken(station, m_board->card(station).code, o.observedUtc, kept);
 }
 
 HistoryKeeper::Outcome CirrolinkCore::keep(int station, const StationObservation &o)
