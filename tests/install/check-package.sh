@@ -6,7 +6,11 @@ build="$1" libdir="$2"
 out="$(mktemp -d)"
 scratch="$(mktemp -d)"
 cleanup() {
-    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null || true
+    # A run that failed half-way leaves no package behind for the next one.
+    if [ -n "${installed:-}" ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y -qq cirrolink >/dev/null 2>&1 || true
+    fi
     rm -rf "$out" "$scratch"
 }
 trap cleanup EXIT
@@ -30,7 +34,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 # Another apt run on the machine (a second build's test) is waited for, not failed on.
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >/dev/null
+# --reinstall: the same version left by an earlier run is replaced, not kept.
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install --reinstall -y -qq "$deb" >/dev/null
 /usr/bin/cirrolink --version | grep -qx "Cirrolink 1.03"
 test -f /usr/share/applications/fr.cirrolink.Cirrolink.desktop
 # The program with every library it links, Qt Network among them; no module
@@ -49,16 +55,18 @@ pid=$!
 sleep 3
 kill -0 "$pid"
 test -s "$scratch/metar_visu_kv01.html"
+# Stopped by SIGTERM, as a session ends it: no question asked, a clean stop.
 kill "$pid"
-wait "$pid" 2>/dev/null || true
+wait "$pid"
 pid=
+test ! -e "$scratch/data/cirrolink/observations.sqlite.running"
 # The user unit of the face without a screen is one systemd accepts, and
 # that face runs without a display and stops cleanly on SIGTERM.
 grep -qx 'ExecStart=/usr/bin/cirrolink --headless' /usr/lib/systemd/user/cirrolink.service
 systemd-analyze verify /usr/lib/systemd/user/cirrolink.service
 mkdir "$scratch/headless"
-(cd "$scratch/headless" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$scratch/headless/data" \
-    XDG_CONFIG_HOME="$scratch/headless/config" exec /usr/bin/cirrolink --headless 2>"$scratch/headless.log") &
+(cd "$scratch/headless" && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$scratch/headless/data" \
+    XDG_CONFIG_HOME="$scratch/headless/config" /usr/bin/cirrolink --headless 2>"$scratch/headless.log") &
 pid=$!
 for _ in $(seq 50); do grep -q 'interrogation démarrée' "$scratch/headless.log" && break; sleep 0.2; done
 kill -TERM "$pid"
@@ -68,5 +76,6 @@ grep -q ' - arrêt, historique fermé$' "$scratch/headless.log"
 test -s "$scratch/headless/metar_visu_kv01.html"
 test ! -e "$scratch/headless/data/cirrolink/observations.sqlite.running"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y -qq cirrolink >/dev/null
+installed=
 test ! -e /usr/bin/cirrolink
 echo "installed, ran and removed"
