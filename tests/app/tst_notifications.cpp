@@ -91,42 +91,17 @@ const QString Mist = u"LFSN 131200Z 00000KT 4000 BR BKN012 M01/M01 Q1011"_s;
 // Generous: the bus is a separate process, and a loaded machine may be slow
 // to carry a call; a wait ends as soon as what it waits for is there.
 constexpr int BusMs = 30000;
-// A report server gone bad: each file's answer is given by the test, any
-// other file is missing; every request is kept.
-class HostileServer : public QObject
+// A report server gone bad: each file's answer is given by the test (by the
+// end of the request's path), any other file is missing.
+QByteArray hostileAnswer(const QHash<QByteArray, QByteArray> &replies, const QByteArray &request)
 {
-public:
-    QHash<QByteArray, QByteArray> replies;  // by the end of the request's path
-    QList<QByteArray> requests;
-
-    HostileServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *peer = m_server.nextPendingConnection();
-            auto buffer = std::make_shared<QByteArray>();
-            connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
-                *buffer += peer->readAll();
-                if (!buffer->endsWith("\r\n\r\n"))
-                    return;
-                requests.append(*buffer);
-                const QByteArray path = buffer->split(' ').value(1);
-                QByteArray reply = "HTTP/1.0 404 Not Found\r\n\r\n";
-                for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
-                    if (path.endsWith(it.key()))
-                        reply = it.value();
-                }
-                peer->write(reply);
-                peer->disconnectFromHost();
-            });
-            connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-        });
+    const QByteArray path = request.split(' ').value(1);
+    for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
+        if (path.endsWith(it.key()))
+            return it.value();
     }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-};
+    return "HTTP/1.0 404 Not Found\r\n\r\n";
+}
 
 QByteArray answer(const QByteArray &body, const QByteArray &lastModified)
 {
@@ -343,21 +318,22 @@ void TestNotifications::aHostileRunLetsNothingThrough()
     }
     settings.endArray();
 
-    HostileServer server;
+    QHash<QByteArray, QByteArray> replies;
+    TestSupport::ScriptedServer server([&replies](const QByteArray &request) { return hostileAnswer(replies, request); });
     const QByteArray huge(62000, '9');
-    server.replies.insert("metar/stations/LFSN.TXT",
-                          answer("2026/12/12 13:00\nLFSN 121300Z 24010KT " + huge + " 9999 FEW040 08/03 Q1015\n",
-                                 "Sat Dec 12 12:55:00 2026"));
-    server.replies.insert("taf/stations/LFSN.TXT",
-                          answer("2026/12/12 11:00\nTAF LFSN 121100Z 1212/1318 24010KT 9999\x1b[2J" + QByteArray(1, '\0')
-                                     + " FEW040\n",
-                                 "Sat, 12 Dec 2026 11:00:00 GMT"));
-    server.replies.insert("metar/stations/LFJL.TXT",
-                          answer("2026/12/12 13:00\nLFJL 121300Z 00000KT 0300 FG VV002 M01/M01 Q1015\n",
-                                 "Sat, 12 Dec 2026 12:55:00 GMT\nX-Injected: 1"));
-    server.replies.insert("taf/stations/LFJL.TXT",
-                          answer("2026/12/12 11:00\nTAF LFJL 121100Z 1212/1318 \x85\x9b 9999 FEW040\n",
-                                 "Sat, 12 Dec 2026 11:00:00 GMT\rX-Injected: 1"));
+    replies.insert("metar/stations/LFSN.TXT",
+                   answer("2026/12/12 13:00\nLFSN 121300Z 24010KT " + huge + " 9999 FEW040 08/03 Q1015\n",
+                          "Sat Dec 12 12:55:00 2026"));
+    replies.insert("taf/stations/LFSN.TXT",
+                   answer("2026/12/12 11:00\nTAF LFSN 121100Z 1212/1318 24010KT 9999\x1b[2J" + QByteArray(1, '\0')
+                              + " FEW040\n",
+                          "Sat, 12 Dec 2026 11:00:00 GMT"));
+    replies.insert("metar/stations/LFJL.TXT",
+                   answer("2026/12/12 13:00\nLFJL 121300Z 00000KT 0300 FG VV002 M01/M01 Q1015\n",
+                          "Sat, 12 Dec 2026 12:55:00 GMT\nX-Injected: 1"));
+    replies.insert("taf/stations/LFJL.TXT",
+                   answer("2026/12/12 11:00\nTAF LFJL 121100Z 1212/1318 \x85\x9b 9999 FEW040\n",
+                          "Sat, 12 Dec 2026 11:00:00 GMT\rX-Injected: 1"));
 
     QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC);
     WindowOptions options = TestSupport::windowOptions(dir.path(), server.port());

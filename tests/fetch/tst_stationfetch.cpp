@@ -12,38 +12,6 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 12), QTime(11, 4), Qt::UTC);
 
-// Answers every request with the next of its replies (the last one again
-// when they run out), then closes; keeps each request it was sent.
-class ScriptServer : public QObject
-{
-public:
-    QList<QByteArray> replies;
-    QList<QByteArray> requests;
-
-    ScriptServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *peer = m_server.nextPendingConnection();
-            auto buffer = std::make_shared<QByteArray>();
-            connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
-                *buffer += peer->readAll();
-                if (!buffer->endsWith("\r\n\r\n"))
-                    return;
-                requests.append(*buffer);
-                const QByteArray reply = replies.value(requests.size() - 1, replies.value(replies.size() - 1));
-                peer->write(reply);
-                peer->disconnectFromHost();
-            });
-            connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-};
-
 QByteArray ok(const QByteArray &body, const QByteArray &headers = {}, bool length = true)
 {
     return "HTTP/1.0 200 OK\r\n" + headers
@@ -213,8 +181,7 @@ void TestStationFetch::serverBehaviours()
     QFETCH(bool, retried);
     QFETCH(QString, text);
 
-    ScriptServer server;
-    server.replies = {reply};
+    TestSupport::ScriptedServer server([reply](const QByteArray &) { return reply; });
     FetchSettings s = settings(server.port());
     s.retryIntervalMs = 60000;  // one try only is looked at
     StationFetch fetch(s);

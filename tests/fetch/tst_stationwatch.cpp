@@ -49,37 +49,6 @@ QList<QList<QVariant>> nancyFailures(const QSignalSpy &failed)
     return out;
 }
 
-// Answers every request whole with `reply`, then closes; keeps the requests.
-class OneReplyServer : public QObject
-{
-public:
-    explicit OneReplyServer(QByteArray reply)
-        : m_reply(std::move(reply))
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *peer = m_server.nextPendingConnection();
-            auto buffer = std::make_shared<QByteArray>();
-            connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
-                *buffer += peer->readAll();
-                if (!buffer->endsWith("\r\n\r\n"))
-                    return;
-                if (buffer->contains("metar/stations/LFSN.TXT"))
-                    reportRequests.append(*buffer);
-                peer->write(m_reply);
-                peer->disconnectFromHost();
-            });
-            connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QList<QByteArray> reportRequests;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_reply;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(StationFile)
@@ -336,13 +305,19 @@ void TestStationWatch::onlyADateIsEchoed()
     QFETCH(QByteArray, lastModified);
     QFETCH(QByteArray, ifModifiedSince);
     const QByteArray body = nancy("1100");
-    OneReplyServer server("HTTP/1.0 200 OK\r\nLast-Modified: " + lastModified + "\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray reply = "HTTP/1.0 200 OK\r\nLast-Modified: " + lastModified + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    TestSupport::ScriptedServer server([reply](const QByteArray &) { return reply; });
     auto watch = startWatch(server.port());
     runAt(*watch, utc(11, 24));
     runAt(*watch, watch->reportSchedule(0).nextAskUtc());
-    QCOMPARE(server.reportRequests.size(), 2);
-    const QByteArray request = server.reportRequests.last();
+    QList<QByteArray> reportRequests;
+    for (const QByteArray &asked : std::as_const(server.requests)) {
+        if (asked.contains("metar/stations/LFSN.TXT"))
+            reportRequests.append(asked);
+    }
+    QCOMPARE(reportRequests.size(), 2);
+    const QByteArray request = reportRequests.last();
     QVERIFY2(!request.contains("X-Injected"), request.constData());
     // One line ends the header: nothing of the server's was written into it.
     QCOMPARE(request.count("\r\n\r\n"), 1);

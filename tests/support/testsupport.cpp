@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QTcpSocket>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,24 @@ std::unique_ptr<StandInServer> startStandIn(const QString &directory, StandInSer
     if (!server->listen())
         qWarning() << "stand-in server:" << server->errorString();
     return server;
+}
+
+ScriptedServer::ScriptedServer(Answer answer) : m_answer(std::move(answer))
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket *peer = m_server.nextPendingConnection();
+        auto buffer = std::make_shared<QByteArray>();
+        connect(peer, &QTcpSocket::readyRead, peer, [this, peer, buffer] {
+            *buffer += peer->readAll();
+            if (!buffer->endsWith("\r\n\r\n"))
+                return;
+            requests.append(*buffer);
+            peer->write(m_answer(*buffer));
+            peer->disconnectFromHost();
+        });
+        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+    });
 }
 
 bool copySampleStations(const QString &directory)

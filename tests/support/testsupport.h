@@ -11,7 +11,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QTcpServer>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -46,6 +48,24 @@ private:
 std::unique_ptr<StandInServer> startStandIn(const QString &directory,
                                             StandInServer::Fault fault = StandInServer::Fault::None,
                                             quint16 port = 0);
+
+// A report server on a loopback port that answers each whole request (up to
+// its blank line) with what `answer` gives for it, then closes; every request
+// is kept, in order.
+class ScriptedServer : public QObject
+{
+public:
+    using Answer = std::function<QByteArray(const QByteArray &request)>;
+
+    explicit ScriptedServer(Answer answer);
+    quint16 port() const { return m_server.serverPort(); }
+
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer m_server;
+    Answer m_answer;
+};
 
 // Copies the sample station files into `directory`, with the forecasts of
 // Nancy and Ochey.
