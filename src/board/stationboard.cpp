@@ -121,20 +121,43 @@ QString StationBoard::label(int station) const
     return c.name.isEmpty() ? c.code : c.name;
 }
 
-void StationBoard::raise(int station, BoardAlert::Kind kind, const QString &text, bool critical)
+QString StationBoard::alertKey(const QString &station, BoardAlert::Kind kind, const QDateTime &aboutUtc)
 {
+    return station + u'|' + QString::number(int(kind)) + u'|'
+        + (aboutUtc.isValid() ? QString::number(aboutUtc.toSecsSinceEpoch()) : QString());
+}
+
+void StationBoard::raise(int station, BoardAlert::Kind kind, const QDateTime &aboutUtc, const QString &text,
+                         bool critical)
+{
+    // Said in an earlier run, about the same report or forecast: not again.
+    if (m_earlierAlerts.contains(alertKey(m_cards.at(station).code, kind, aboutUtc)))
+        return;
+    const QDateTime now = m_clockUtc();
     m_cards[station].marked = true;
-    m_recent.prepend(utcHourText(m_clockUtc()) + u" — "_s + text);
+    m_recent.prepend(utcHourText(now) + u" — "_s + text);
     m_recentCritical.prepend(critical);
     if (m_recent.size() > KeptAlerts) {
         m_recent.resize(KeptAlerts);
         m_recentCritical.resize(KeptAlerts);
     }
-    const BoardAlert alert{station, kind, text, critical};
+    const BoardAlert alert{station, kind, text, critical, aboutUtc, now};
     if (m_gathered.isEmpty() || m_gathered.last().first != station)
         m_gathered.append(std::pair<int, QList<BoardAlert>>(station, {}));
     m_gathered.last().second.append(alert);
     emit alertRaised(alert);
+}
+
+void StationBoard::restoreAlerts(const QList<KeptBoardAlert> &alerts)
+{
+    for (const KeptBoardAlert &a : alerts) {
+        m_earlierAlerts.insert(alertKey(a.station, a.kind, a.aboutUtc));
+        if (m_recent.size() >= KeptAlerts)
+            continue;
+        m_recent.append(utcHourText(a.raisedUtc) + u" — "_s + a.text);
+        m_recentCritical.append(a.critical);
+    }
+    emit changed();
 }
 
 void StationBoard::sendGathered()
@@ -205,20 +228,20 @@ void StationBoard::recordObservation(int station, const BoardObservation &observ
     if (previous && !same) {
         const ObservationFacts &now = c.facts;
         if (before.colourState != now.colourState && now.colourState != ColourState::None) {
-            raise(station, BoardAlert::Kind::ColourState,
+            raise(station, BoardAlert::Kind::ColourState, observation.observedUtc,
                   u"%1 : %2"_s.arg(label(station), change(colourStateName(before.colourState),
                                                           colourStateName(now.colourState))),
                   isCritical(now.colourState));
         }
         if (before.flightCategory != now.flightCategory && now.flightCategory != FlightCategory::None) {
-            raise(station, BoardAlert::Kind::FlightCategory,
+            raise(station, BoardAlert::Kind::FlightCategory, observation.observedUtc,
                   u"%1 : catégorie de vol %2"_s.arg(label(station),
                                                    change(flightCategoryName(before.flightCategory),
                                                           flightCategoryName(now.flightCategory))),
                   isCritical(now.flightCategory));
         }
         if (before.qnhHpa && now.qnhHpa && std::abs(*now.qnhHpa - *before.qnhHpa) >= QnhAlertHpa) {
-            raise(station, BoardAlert::Kind::Qnh,
+            raise(station, BoardAlert::Kind::Qnh, observation.observedUtc,
                   u"%1 : QNH passe de %2 à %3 hPa"_s.arg(label(station), QString::number(*before.qnhHpa),
                                                          QString::number(*now.qnhHpa)));
         }
@@ -251,11 +274,12 @@ void StationBoard::checkFreshness(int station)
         return;
     // Only a turn for the worse alerts; a station that had no report yet and
     // comes in old is said so once too.
+    const QDateTime about = c.observation ? c.observation->observedUtc : QDateTime();
     if (now == Freshness::Old && c.alertedFreshness != Freshness::Mute)
-        raise(station, BoardAlert::Kind::TurnedOld,
+        raise(station, BoardAlert::Kind::TurnedOld, about,
               u"%1 : dernier rapport ancien, plus de %2 min"_s.arg(label(station), QString::number(OldAfterMinutes)));
     else if (now == Freshness::Mute)
-        raise(station, BoardAlert::Kind::TurnedMute,
+        raise(station, BoardAlert::Kind::TurnedMute, about,
               c.fileMissing ? u"%1 : muet, son fichier a disparu du serveur"_s.arg(label(station))
                             : u"%1 : muet, aucun rapport depuis plus de %2 h"_s.arg(label(station),
                                                                                     QString::number(MuteAfterHours)));
@@ -312,7 +336,7 @@ void StationBoard::recordForecast(int station, const QString &text, const QDateT
     c.forecastFetchedUtc = fetchedUtc;
     c.noForecast = false;
     if (!sameText && isWorse(coming, before)) {
-        raise(station, BoardAlert::Kind::WorseForecast,
+        raise(station, BoardAlert::Kind::WorseForecast, forecast.issuedUtc,
               u"%1 : %2 prévu à %3 (jusqu'ici %4)"_s.arg(label(station), colourStateName(coming),
                                                         utcHourText(comingAt, false), colourStateName(before)),
               isCritical(coming));

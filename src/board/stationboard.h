@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,22 @@ struct BoardAlert
     Kind kind = Kind::ColourState;
     QString text;  // French, names the station and the change
     // A turn to AMB or RED, to LIFR, or AMB or RED forecast: said urgently.
+    bool critical = false;
+    // The report (its observation time) or forecast (its issue time) it is
+    // about; invalid for a station silent before any report. With the
+    // station and the kind, what makes two alerts the same one.
+    QDateTime aboutUtc;
+    QDateTime raisedUtc;
+};
+
+// An alert of an earlier run, as the history kept it.
+struct KeptBoardAlert
+{
+    QString station;  // its code
+    BoardAlert::Kind kind = BoardAlert::Kind::ColourState;
+    QDateTime aboutUtc;
+    QDateTime raisedUtc;
+    QString text;
     bool critical = false;
 };
 
@@ -131,6 +148,11 @@ public:
     // The board has been looked at: the marks go.
     void acknowledge();
 
+    // The alerts of earlier runs, newest first: the list shows them after
+    // this run's, and none of them is raised again (same station, kind and
+    // report or forecast time), so a restart says nothing twice.
+    void restoreAlerts(const QList<KeptBoardAlert> &alerts);
+
     // The latest alerts, newest first, each with its time: "14 h 05 UTC — …".
     const QStringList &recentAlerts() const { return m_recent; }
     // Whether the alert at that place in the list is a critical one.
@@ -159,7 +181,9 @@ signals:
     void alertsGathered(int station, const QList<BoardAlert> &alerts);
 
 private:
-    void raise(int station, BoardAlert::Kind kind, const QString &text, bool critical = false);
+    void raise(int station, BoardAlert::Kind kind, const QDateTime &aboutUtc, const QString &text,
+               bool critical = false);
+    static QString alertKey(const QString &station, BoardAlert::Kind kind, const QDateTime &aboutUtc);
     void checkFreshness(int station);
     void sendGathered();
     QString label(int station) const;
@@ -169,6 +193,7 @@ private:
     QStringList m_recent;
     QList<bool> m_recentCritical;
     QList<std::pair<int, QList<BoardAlert>>> m_gathered;
+    QSet<QString> m_earlierAlerts;  // alertKey()s of the alerts restored
 };
 
 // The first moment between the two when the forecast gives that state;

@@ -34,6 +34,35 @@ QList<StationBoard::Station> boardStations(const StationRoster &roster)
     return stations;
 }
 
+// Alerts restored at start: their keys stop a restart from saying them again.
+constexpr int KnownAlertsAtStart = 500;
+
+// The alert's kind as the history names it: readable in the sqlite3 shell,
+// and unchanged if the kinds are ever reordered.
+constexpr std::pair<BoardAlert::Kind, const char16_t *> AlertKindKeys[] = {
+    {BoardAlert::Kind::ColourState, u"etat"},     {BoardAlert::Kind::FlightCategory, u"categorie"},
+    {BoardAlert::Kind::Qnh, u"qnh"},              {BoardAlert::Kind::TurnedOld, u"ancien"},
+    {BoardAlert::Kind::TurnedMute, u"muet"},      {BoardAlert::Kind::WorseForecast, u"prevision"},
+};
+
+QString alertKindKey(BoardAlert::Kind kind)
+{
+    for (const auto &[k, key] : AlertKindKeys) {
+        if (k == kind)
+            return QString::fromUtf16(key);
+    }
+    return QString();
+}
+
+std::optional<BoardAlert::Kind> alertKindFromKey(const QString &key)
+{
+    for (const auto &[k, name] : AlertKindKeys) {
+        if (key == QStringView(name))
+            return k;
+    }
+    return std::nullopt;
+}
+
 QStringList codes(const StationRoster &roster, int from)
 {
     QStringList out;
@@ -72,6 +101,11 @@ CirrolinkCore::CirrolinkCore(CoreOptions options, QObject *parent)
     connect(m_notifications, &AlertNotifications::unavailable, this, &CirrolinkCore::notificationUnavailable);
     // One notification a station and report, whatever it changed.
     connect(m_board, &StationBoard::alertsGathered, m_notifications, &AlertNotifications::notify);
+    // Kept, so that a restart lists it and does not say it again.
+    connect(m_board, &StationBoard::alertRaised, this, [this](const BoardAlert &alert) {
+        m_history->keepAlert(StoredAlert{m_board->card(alert.station).code, alertKindKey(alert.kind), alert.aboutUtc,
+                                         alert.raisedUtc, alert.text, alert.critical});
+    });
     m_cycle = new FetchCycle(m_options.fetch, &m_stations, this);
     m_forecasts = new ForecastFetch(m_options.fetch, this);
     m_watch = new StationWatch(m_options.fetch, m_options.watchIntervals, this);
@@ -362,6 +396,13 @@ ObservationStore *CirrolinkCore::observationStore() const
 
 void CirrolinkCore::restoreFromStore()
 {
+    QList<KeptBoardAlert> alerts;
+    // Enough to know every alert of the last days again, not only the listed ones.
+    for (const StoredAlert &a : m_history->recentAlerts(KnownAlertsAtStart)) {
+        if (const auto kind = alertKindFromKey(a.kind))
+            alerts.append(KeptBoardAlert{a.station, *kind, a.aboutUtc, a.raisedUtc, a.text, a.critical});
+    }
+    m_board->restoreAlerts(alerts);
     ObservationStore *store = observationStore();
     // Reopened, the board shows at once what was last known of each station.
     for (int station = 0; station < m_board->count(); ++station) {

@@ -55,6 +55,23 @@ HistoryKeeper::Outcome HistoryKeeper::keep(const StoredObservation &observation)
     return m_store->pendingCount() > 0 ? Outcome::Waiting : Outcome::NotKept;
 }
 
+void HistoryKeeper::keepAlert(const StoredAlert &alert)
+{
+    if (!m_store)
+        return;
+    QString error;
+    // Refused, it waits with the rows; the rows' sign says why.
+    if (!m_store->keepAlert(alert, &error) && !m_retry->isActive())
+        m_retry->start();
+}
+
+QList<StoredAlert> HistoryKeeper::recentAlerts(int count) const
+{
+    if (ObservationStore *kept = store())
+        return kept->recentAlerts(count);
+    return {};
+}
+
 void HistoryKeeper::close()
 {
     m_retry->stop();
@@ -78,7 +95,7 @@ void HistoryKeeper::showOutcome(bool written, const QString &error)
         m_signs->set(SignSource, sign.shortText, sign.fullText);
     }
     const qsizetype pending = m_store->pendingCount();
-    if (pending > 0) {
+    if (pending > 0 || m_store->pendingAlertCount() > 0) {
         if (!m_retry->isActive())
             m_retry->start();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -10,6 +11,7 @@
 class ObservationStore;
 class QTimer;
 class Signs;
+struct StoredAlert;
 struct StoredObservation;
 
 // The history of observations as the program runs it: opened once (after
@@ -40,6 +42,12 @@ public:
     // Keeps a report: into the file now, or waiting in memory for it; not
     // at all without a history.
     Outcome keep(const StoredObservation &observation);
+
+    // Keeps an alert the board raised, after the rows it came with; not at
+    // all without a history.
+    void keepAlert(const StoredAlert &alert);
+    // The latest alerts kept, newest first; none without a history.
+    QList<StoredAlert> recentAlerts(int count) const;
 
     // Closes the file cleanly (a clean stop, so the next start checks
     // nothing); later reports are not kept.

@@ -493,7 +493,9 @@ ObservationStore::Layout ObservationStore::layoutOf(int version, QString *proble
     q.finish();
     if (tables.isEmpty())
         return version == 0 ? Layout::None : Layout::Other;  // said to be ours, and no table
-    if (tables != QStringList{u"observation"_s})
+    std::sort(tables.begin(), tables.end());
+    const bool withAlerts = tables == QStringList{u"alert"_s, u"observation"_s};
+    if (tables != QStringList{u"observation"_s} && !withAlerts)
         return Layout::Other;
     if (!q.exec(u"PRAGMA table_info(observation)"_s))
         return failed(q.lastError());
@@ -502,10 +504,22 @@ ObservationStore::Layout ObservationStore::layoutOf(int version, QString *proble
     while (q.next())
         columns.append(q.value(1).toString() + u':' + q.value(5).toString());
     q.finish();
-    if (version <= 1 && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
+    const bool oneText = columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:3"_s};
+    if (version <= 1 && !withAlerts
+        && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
         return Layout::First;
-    if (version == SchemaVersion
-        && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:3"_s})
+    if (version == 2 && !withAlerts && oneText)
+        return Layout::Second;
+    if (version != SchemaVersion || !withAlerts || !oneText)
+        return Layout::Other;
+    if (!q.exec(u"PRAGMA table_info(alert)"_s))
+        return failed(q.lastError());
+    QStringList alertColumns;
+    while (q.next())
+        alertColumns.append(q.value(1).toString() + u':' + q.value(5).toString());
+    q.finish();
+    if (alertColumns
+        == QStringList{u"station:1"_s, u"kind:2"_s, u"about_utc:3"_s, u"raised_utc:0"_s, u"text:0"_s, u"critical:0"_s})
         return Layout::Current;
     return Layout::Other;
 }
@@ -515,12 +529,15 @@ namespace {
 const QString CurrentTable = u"CREATE TABLE observation(station TEXT NOT NULL, observed_utc TEXT NOT NULL,"
                              u" fetched_utc TEXT NOT NULL, report TEXT NOT NULL,"
                              u" PRIMARY KEY (station, observed_utc, report))"_s;
+const QString AlertTable = u"CREATE TABLE alert(station TEXT NOT NULL, kind TEXT NOT NULL, about_utc TEXT NOT NULL,"
+                           u" raised_utc TEXT NOT NULL, text TEXT NOT NULL, critical INTEGER NOT NULL,"
+                           u" PRIMARY KEY (station, kind, about_utc))"_s;
 
 } // namespace
 
-// A new file's table, or the first layout's rows carried into today's table
-// (their rowids kept: the order they were written in), and the version, in
-// one transaction: stopped half way, the file stays as it was.
+// A new file's tables, or the first layout's rows carried into today's table
+// (their rowids kept: the order they were written in), the alerts' table
+// beside an earlier layout's, and the version, in one transaction: stopped half way, the file stays as it was.
 bool ObservationStore::makeOrBringUp(Layout layout, QString *problem)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -541,12 +558,16 @@ bool ObservationStore::makeOrBringUp(Layout layout, QString *problem)
     const bool doneMeanwhile = q.value(0).toInt() == SchemaVersion;
     q.finish();
     if (!doneMeanwhile) {
-        const QStringList steps = layout == Layout::First
-            ? QStringList{u"ALTER TABLE observation RENAME TO observation_first"_s, CurrentTable,
-                          u"INSERT INTO observation(rowid, station, observed_utc, fetched_utc, report)"
-                          u" SELECT rowid, station, observed_utc, fetched_utc, report FROM observation_first"_s,
-                          u"DROP TABLE observation_first"_s}
-            : QStringList{CurrentTable};
+        QStringList steps;
+        if (layout == Layout::First)
+            steps = {u"ALTER TABLE observation RENAME TO observation_first"_s, CurrentTable,
+                     u"INSERT INTO observation(rowid, station, observed_utc, fetched_utc, report)"
+                     u" SELECT rowid, station, observed_utc, fetched_utc, report FROM observation_first"_s,
+                     u"DROP TABLE observation_first"_s};
+        else if (layout == Layout::None)
+            steps = {CurrentTable};
+        // The second layout's observations stay as they are: only the alerts' table is new.
+        steps.append(AlertTable);
         for (const QString &step : steps) {
             if (!q.exec(step))
                 return fail(q.lastError());
@@ -748,7 +769,8 @@ bool ObservationStore::sameFileStillThere(QString *error)
     return true;
 }
 
-bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QString *error, int *code)
+bool ObservationStore::writeStatement(const QString &sql, const QVariantList &values, int busyWaitMs,
+                                      QString *error, int *code)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
@@ -766,12 +788,9 @@ bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QStr
     // BEGIN and COMMIT as statements: the driver's own calls drop SQLite's error code.
     if (!q.exec(u"BEGIN"_s))
         return fail(q.lastError());
-    q.prepare(u"INSERT OR IGNORE INTO observation(station, observed_utc, fetched_utc, report)"
-              u" VALUES (?, ?, ?, ?)"_s);
-    q.addBindValue(o.station);
-    q.addBindValue(timeText(o.observedUtc));
-    q.addBindValue(timeText(o.fetchedUtc));
-    q.addBindValue(o.report);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
     if (!q.exec() || !q.exec(u"COMMIT"_s)) {
         fail(q.lastError());
         q.finish();
@@ -779,6 +798,24 @@ bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QStr
         return false;
     }
     return true;
+}
+
+bool ObservationStore::writeOne(const StoredObservation &o, int busyWaitMs, QString *error, int *code)
+{
+    return writeStatement(u"INSERT OR IGNORE INTO observation(station, observed_utc, fetched_utc, report)"
+                          u" VALUES (?, ?, ?, ?)"_s,
+                          {o.station, timeText(o.observedUtc), timeText(o.fetchedUtc), o.report}, busyWaitMs, error,
+                          code);
+}
+
+bool ObservationStore::writeAlert(const StoredAlert &a, int busyWaitMs, QString *error, int *code)
+{
+    // An alert about no report at all (a station muted before its first) has no time: "-".
+    const auto time = [](const QDateTime &t) { return t.isValid() ? timeText(t) : u"-"_s; };
+    return writeStatement(u"INSERT OR IGNORE INTO alert(station, kind, about_utc, raised_utc, text, critical)"
+                          u" VALUES (?, ?, ?, ?, ?, ?)"_s,
+                          {a.station, a.kind, time(a.aboutUtc), time(a.raisedUtc), a.text, a.critical ? 1 : 0},
+                          busyWaitMs, error, code);
 }
 
 // SQLite makes the journal files beside a file with the file's permissions:
@@ -802,7 +839,7 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
 {
     bool movedAside = false;
     m_pendingForLock = false;
-    while (!m_pending.isEmpty()) {
+    while (!m_pending.isEmpty() || !m_pendingAlerts.isEmpty()) {
         // A connection that met a file refusing writes stays read-only:
         // a new one sees the file as it is now, mended or not.
         if (std::exchange(m_reopenBeforeWrite, false)) {
@@ -823,7 +860,14 @@ bool ObservationStore::writePending(int busyWaitMs, QString *error)
         if (!sameFileStillThere(error))
             return false;
         int code = 0;
-        if (writeOne(m_pending.first(), busyWaitMs, error, &code)) {
+        // The rows first, then the alerts they raised.
+        if (m_pending.isEmpty()) {
+            if (writeAlert(m_pendingAlerts.first(), busyWaitMs, error, &code)) {
+                m_mark = currentMark();
+                m_pendingAlerts.removeFirst();
+                continue;
+            }
+        } else if (writeOne(m_pending.first(), busyWaitMs, error, &code)) {
             m_mark = currentMark();
             m_written.append(m_pending.takeFirst());
             if (m_written.size() > m_maxPendingRows)
@@ -879,6 +923,44 @@ bool ObservationStore::store(const StoredObservation &o, QString *error)
         ++m_pendingDropped;
     }
     return false;
+}
+
+bool ObservationStore::keepAlert(const StoredAlert &a, QString *error)
+{
+    if (!m_started) {
+        *error = u"historique fermé"_s;
+        return false;
+    }
+    m_pendingAlerts.append(StoredAlert{keptText(a.station), keptText(a.kind), a.aboutUtc, a.raisedUtc,
+                                       keptText(a.text), a.critical});
+    while (m_pendingAlerts.size() > MaxPendingAlerts)
+        m_pendingAlerts.removeFirst();
+    // Behind rows that wait, it waits too: tried with them, in order.
+    if (!m_pending.isEmpty()) {
+        *error = u"en attente avec les observations"_s;
+        return false;
+    }
+    return writePending(BusyWaitMs, error);
+}
+
+QList<StoredAlert> ObservationStore::recentAlerts(int count) const
+{
+    QList<StoredAlert> out;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen())
+        return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT station, kind, about_utc, raised_utc, text, critical FROM alert"
+              u" ORDER BY raised_utc DESC, rowid DESC LIMIT ?"_s);
+    q.addBindValue(count);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        out.append(StoredAlert{q.value(0).toString(), q.value(1).toString(), timeFrom(q.value(2).toString()),
+                               timeFrom(q.value(3).toString()), q.value(4).toString(), q.value(5).toInt() != 0});
+    }
+    return out;
 }
 
 // One transaction for many rows: a file of waiting rows, or a run's own rows

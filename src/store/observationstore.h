@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 class QSqlError;
 
@@ -25,10 +26,28 @@ struct StoredObservation
     friend bool operator==(const StoredObservation &, const StoredObservation &) = default;
 };
 
+// An alert the board raised, as kept: the station, what it is about ("etat",
+// "categorie", "qnh", "ancien", "muet", "prevision"), the time of the report
+// or forecast it concerns, when it was raised, its French text and whether
+// it was urgent. One row a station, kind and report or forecast time.
+struct StoredAlert
+{
+    QString station;
+    QString kind;
+    QDateTime aboutUtc;
+    QDateTime raisedUtc;
+    QString text;
+    bool critical = false;
+
+    friend bool operator==(const StoredAlert &, const StoredAlert &) = default;
+};
+
 // Every report the program has fetched, in one SQLite file that a person can
 // read with the sqlite3 shell:
 //   observation(station, observed_utc, fetched_utc, report), times "YYYY-MM-DDTHH:MMZ",
-//   one row for each distinct text of a station and time.
+//   one row for each distinct text of a station and time;
+//   alert(station, kind, about_utc, raised_utc, text, critical), the alerts
+//   the board raised, one a station, kind and report or forecast time.
 // Of the texts of one station and time, the one fetched last is the current
 // one: what latest(), since() and all() give, marked `corrected` when others
 // came before it. The layout's number is the file's user_version; a file of
@@ -52,8 +71,9 @@ struct StoredObservation
 class ObservationStore
 {
 public:
-    // 1: one row a station and time (a correction was dropped); 2: one a text.
-    static constexpr int SchemaVersion = 2;
+    // 1: one row a station and time (a correction was dropped); 2: one a
+    // text; 3: the alerts too.
+    static constexpr int SchemaVersion = 3;
     static constexpr int BusyWaitMs = 2000;
     // While rows wait for the lock, later tries wait this long only, so the
     // window is never held for long.
@@ -100,6 +120,7 @@ public:
     // Tries the rows kept in memory again, in order. True when none is left.
     bool retryPending(QString *error);
     qsizetype pendingCount() const { return m_pending.size(); }
+    qsizetype pendingAlertCount() const { return m_pendingAlerts.size(); }
     // How long the oldest kept row has waited, by the clock; 0 when none waits.
     qint64 pendingForSecs() const;
     // Whether the rows wait for another program's lock only: a moment's
@@ -113,6 +134,15 @@ public:
     // all went somewhere; `message` says where they went or why they are
     // lost, in French. The destructor does it when it was not asked for.
     qsizetype setAsideWaiting(QString *message);
+
+    // Keeps an alert; one already kept (same station, kind and time) is no
+    // new row. Written after the rows waiting, in order; refused now, it
+    // waits in memory with them (at most MaxPendingAlerts), but is not set
+    // aside at quit: an alert lost only means it may be said again.
+    bool keepAlert(const StoredAlert &alert, QString *error);
+    static constexpr qsizetype MaxPendingAlerts = 200;
+    // The latest `count` alerts kept, newest first.
+    QList<StoredAlert> recentAlerts(int count) const;
 
     // What happened to the file on the way since the last call (removed or
     // replaced and opened again, moved aside), in French; empty when nothing.
@@ -145,7 +175,8 @@ public:
 
 private:
     enum class Prepared { Ready, Broken, OtherLayout, Failed };
-    enum class Layout { None, First, Current, Other };
+    enum class Layout { None, First, Second, Current, Other };
+    bool writeStatement(const QString &sql, const QVariantList &values, int busyWaitMs, QString *error, int *code);
     Layout layoutOf(int version, QString *problem, Prepared *failure);
     bool makeOrBringUp(Layout layout, QString *problem);
     Prepared prepare(bool fullCheck, QString *problem);
@@ -174,6 +205,7 @@ private:
     bool moveAside(const QString &why, QString *message);
     bool sameFileStillThere(QString *error);
     bool writeOne(const StoredObservation &observation, int busyWaitMs, QString *error, int *code);
+    bool writeAlert(const StoredAlert &alert, int busyWaitMs, QString *error, int *code);
     bool writePending(int busyWaitMs, QString *error);
     void close();
     bool beginSession();
@@ -201,6 +233,7 @@ private:
     // again into a file copied over the one open.
     QList<StoredObservation> m_written;
     QList<StoredObservation> m_pending;
+    QList<StoredAlert> m_pendingAlerts;
     QDateTime m_pendingSince;
     bool m_pendingForLock = false;
     qint64 m_pendingDropped = 0;

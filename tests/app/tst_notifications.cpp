@@ -137,6 +137,7 @@ private slots:
     void initTestCase();
     void oneNotificationPerStationAndReport();
     void noneForWhatTheHistoryRestores();
+    void aRestartListsTheAlertsAndSaysNoneAgain();
     void withoutAServiceTheBalloonSaysIt();
     void theBodyIsPlainTextForTheService_data();
     void theBodyIsPlainTextForTheService();
@@ -241,6 +242,53 @@ void TestNotifications::noneForWhatTheHistoryRestores()
     board->recordObservation(1, {QString(Fog).replace(u"LFSN"_s, code), now, now});
     QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 1, BusMs);
     QVERIFY2(m_service.calls[0].summary.endsWith(u" (%1)"_s.arg(code)), qPrintable(m_service.calls[0].summary));
+}
+
+void TestNotifications::aRestartListsTheAlertsAndSaysNoneAgain()
+{
+    m_service.calls.clear();
+    QTemporaryDir dir;
+    WindowOptions options = TestSupport::windowOptions(dir.path(), TestSupport::freeLoopbackPort());
+    options.notificationBus = QDBusConnection::sessionBus();
+    options.storeFolder = dir.filePath(u"history"_s);
+    const QDateTime noon(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+    const QString mist = u"TAF LFSN 121100Z 1212/1312 24010KT 9999 FEW040 BECMG 1215/1216 4000 BR BKN012"_s;
+    const QString clear = u"LFSN 121200Z 24010KT 9999 FEW040 08/03 Q1015"_s;
+    const QString fog = u"LFSN 121300Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s;
+    // What one run hears: a forecast worse than the report, then fog.
+    const auto run = [&](FormDizovUrevi01 &window) {
+        StationBoard *board = window.core()->stationBoard();
+        board->recordObservation(0, {clear, noon, noon.addSecs(420)});
+        board->recordForecast(0, mist, noon.addSecs(-3600), noon.addSecs(480));
+        board->recordObservation(0, {fog, noon.addSecs(3600), noon.addSecs(4020)});
+    };
+    QStringList listed;
+    {
+        FormDizovUrevi01 window(options);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.core()->openStore();
+        run(window);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 2, BusMs);
+        listed = window.core()->stationBoard()->recentAlerts();
+        QCOMPARE(listed.size(), 3);
+        QVERIFY2(listed.last().endsWith(u"Nancy : GRN prévu à 15 h UTC (jusqu'ici BLU)"_s), qPrintable(listed.last()));
+    }
+    // Started again, the list is as it was, and the same reports and
+    // forecast are not said again.
+    FormDizovUrevi01 window(options);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.core()->openStore();
+    StationBoard *board = window.core()->stationBoard();
+    QCOMPARE(board->recentAlerts(), listed);
+    QVERIFY(board->recentAlertCritical(0));
+    QVERIFY(!board->recentAlertCritical(2));
+    run(window);
+    QCOMPARE(board->recentAlerts(), listed);
+    // A new report is news: its notification is the next the service sees.
+    board->recordObservation(0, {QString(clear).replace(u"121200Z"_s, u"121330Z"_s), noon.addSecs(5400), noon.addSecs(5820)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 3, BusMs);
+    QCOMPARE(m_service.calls[2].body, u"passe de RED à BLU\ncatégorie de vol passe de LIFR à VFR"_s);
+    QCOMPARE(board->recentAlerts().size(), 5);
 }
 
 void TestNotifications::withoutAServiceTheBalloonSaysIt()

@@ -125,6 +125,7 @@ private slots:
     void unusableFolderIsSaid();
     void fullDiskLeavesNoHalfRow();
     void lockedPastTheBusyWaitFails();
+    void alertsAreKeptOnceAfterTheirRows();
     void twoCopiesWriteAtTheSameTime();
     void csvHeaderAndRow();
     void csvReadBackAsASpreadsheetWould_data();
@@ -364,18 +365,29 @@ void TestObservationStore::anotherTextOfTheSameTimeIsKept()
 
 void TestObservationStore::earlierLayoutIsBroughtUpInPlace_data()
 {
-    // Every layout an earlier version wrote: the first, and the same table
-    // in a file whose number was never set.
+    // Every layout an earlier version wrote: the first, the same table in a
+    // file whose number was never set, and the second (one row a text, no
+    // alerts), each as that version left it.
+    QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("afterwards");
-    QTest::newRow("first layout") << QString();
-    QTest::newRow("first layout, user_version 0") << u"PRAGMA user_version = 0"_s;
+    QTest::addColumn<QString>("rows");
+    const QString first = u"LFSN 2026-12-12T10:00Z 2026-12-12T10:07Z,LFSN 2026-12-12T10:30Z 2026-12-12T10:37Z,"
+                          u"LFSN 2026-12-12T11:00Z 2026-12-12T11:07Z,LFSF 2026-12-12T11:00Z 2026-12-12T11:08Z,"
+                          u"LFSO 2026-12-12T11:00Z 2026-12-12T11:09Z"_s;
+    QTest::newRow("first layout") << QStringLiteral(CIRROLINK_LAYOUT_V1_FIXTURE) << QString() << first;
+    QTest::newRow("first layout, user_version 0")
+        << QStringLiteral(CIRROLINK_LAYOUT_V1_FIXTURE) << u"PRAGMA user_version = 0"_s << first;
+    QTest::newRow("second layout") << QStringLiteral(CIRROLINK_LAYOUT_V2_FIXTURE) << QString()
+                                   << first + u",LFSN 2026-12-12T11:00Z 2026-12-12T11:19Z"_s;
 }
 
 void TestObservationStore::earlierLayoutIsBroughtUpInPlace()
 {
+    QFETCH(QString, fixture);
     QFETCH(QString, afterwards);
+    QFETCH(QString, rows);
     const QString path = m_dir->filePath(u"observations.sqlite"_s);
-    QVERIFY(loadDump(path, TestSupport::readWholeFile(QStringLiteral(CIRROLINK_LAYOUT_V1_FIXTURE)) + afterwards.toUtf8()));
+    QVERIFY(loadDump(path, TestSupport::readWholeFile(fixture) + afterwards.toUtf8()));
     const quint64 inode = inodeOf(path);
     QVERIFY(inode != 0);
 
@@ -391,18 +403,19 @@ void TestObservationStore::earlierLayoutIsBroughtUpInPlace()
     // Every row as it was, in the order written.
     QCOMPARE(scalar(path, u"SELECT group_concat(station || ' ' || observed_utc || ' ' || fetched_utc, ',')"
                           u" FROM (SELECT * FROM observation ORDER BY rowid)"_s).toString(),
-             u"LFSN 2026-12-12T10:00Z 2026-12-12T10:07Z,LFSN 2026-12-12T10:30Z 2026-12-12T10:37Z,"
-             u"LFSN 2026-12-12T11:00Z 2026-12-12T11:07Z,LFSF 2026-12-12T11:00Z 2026-12-12T11:08Z,"
-             u"LFSO 2026-12-12T11:00Z 2026-12-12T11:09Z"_s);
+             rows);
     QCOMPARE(store.all(u"LFSN"_s).size(), 3);
     QCOMPARE(store.latest(u"LFSO"_s)->report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
 
-    // The correction the first layout dropped now goes in.
-    const QString correction = u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN090 08/03 Q1015"_s;
-    StoredObservation corrected{u"LFSN"_s, Eleven, Eleven.addSecs(12 * 60), correction};
+    // Another text of a time already kept goes in beside it, and alerts are kept.
+    const QString correction = u"LFSN 121100Z COR AUTO 24010KT 9999 FEW040 BKN080 08/03 Q1015"_s;
+    StoredObservation corrected{u"LFSN"_s, Eleven, Eleven.addSecs(30 * 60), correction};
     QVERIFY2(store.store(corrected, &error), qPrintable(error));
     corrected.corrected = true;
     QCOMPARE(store.latest(u"LFSN"_s), corrected);
+    const StoredAlert alert{u"LFSN"_s, u"etat"_s, Eleven, Eleven.addSecs(30 * 60), u"Nancy : passe de BLU à GRN"_s};
+    QVERIFY2(store.keepAlert(alert, &error), qPrintable(error));
+    QCOMPARE(store.recentAlerts(5), QList<StoredAlert>{alert});
 }
 
 void TestObservationStore::unusableFolderIsSaid()
@@ -466,6 +479,48 @@ void TestObservationStore::lockedPastTheBusyWaitFails()
     }
     QSqlDatabase::removeDatabase(u"other"_s);
     QVERIFY2(store.store(nancyAt(Eleven), &error), qPrintable(error));
+}
+
+void TestObservationStore::alertsAreKeptOnceAfterTheirRows()
+{
+    const StoredAlert red{u"LFSN"_s, u"etat"_s, Eleven, Eleven.addSecs(7 * 60), u"Nancy : passe de BLU à RED"_s, true};
+    const StoredAlert forecast{u"LFSO"_s, u"prevision"_s, Eleven.addSecs(-3600), Eleven.addSecs(8 * 60),
+                               u"Ochey : GRN prévu à 16 h (jusqu'ici BLU)"_s, false};
+    const StoredAlert silent{u"LFSF"_s, u"muet"_s, QDateTime(), Eleven.addSecs(9 * 60),
+                             u"Frescaty : muet, son fichier a disparu du serveur"_s, false};
+    {
+        ObservationStore store(m_dir->path());
+        QString message, error;
+        QVERIFY(store.open(&message));
+        // Refused with the report that raised it, it waits behind that report.
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(store.path());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(u"BEGIN EXCLUSIVE"_s));
+        QVERIFY(!store.store(nancyAt(Eleven), &error));
+        QVERIFY(!store.keepAlert(red, &error));
+        QCOMPARE(store.pendingAlertCount(), 1);
+        QVERIFY(q.exec(u"ROLLBACK"_s));
+        q.finish();
+        other.close();
+        QVERIFY2(store.retryPending(&error), qPrintable(error));
+        QCOMPARE(store.pendingAlertCount(), 0);
+        QCOMPARE(scalar(store.path(), u"SELECT count(*) FROM observation"_s).toInt(), 1);
+
+        // The same station, kind and time again is the same alert: one row.
+        QVERIFY2(store.keepAlert(red, &error), qPrintable(error));
+        QVERIFY2(store.keepAlert(forecast, &error), qPrintable(error));
+        QVERIFY2(store.keepAlert(silent, &error), qPrintable(error));
+        QCOMPARE(scalar(store.path(), u"SELECT count(*) FROM alert"_s).toInt(), 3);
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    // Read back by the next run, newest first, as they were kept.
+    ObservationStore again(m_dir->path());
+    QString message;
+    QVERIFY(again.open(&message));
+    QCOMPARE(again.recentAlerts(2), (QList<StoredAlert>{silent, forecast}));
+    QCOMPARE(again.recentAlerts(10).size(), 3);
 }
 
 void TestObservationStore::twoCopiesWriteAtTheSameTime()
