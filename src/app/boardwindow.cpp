@@ -58,6 +58,11 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     outer->addWidget(m_summaryScroll);
     m_alerts = new AlertListView(m_board, ListedAlerts, this);
     outer->addWidget(m_alerts);
+    // What the last check or export found, where the user looks: under the
+    // alerts, not at the foot of the cards.
+    m_checkResult = BoardLabels::plainLabel(this, "historyCheck", true);
+    m_checkResult->hide();
+    outer->addWidget(m_checkResult);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"scroll"_s);
@@ -74,12 +79,11 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     // The whole history is read on demand only: at each start it would cost
     // a moment for every year kept.
     auto *checkRow = new QHBoxLayout;
-    m_checkResult = BoardLabels::plainLabel(m_content, "historyCheck", true);
     m_checkButton = new QPushButton(u"Vérifier l'historique"_s, m_content);
     m_checkButton->setObjectName(u"checkHistory"_s);
     m_checkButton->setEnabled(false);
     connect(m_checkButton, &QPushButton::clicked, this, &BoardWindow::checkHistory);
-    checkRow->addWidget(m_checkResult, 1);
+    checkRow->addStretch(1);
     checkRow->addWidget(m_checkButton, 0, Qt::AlignRight | Qt::AlignTop);
     m_column->addLayout(checkRow);
     m_column->addStretch(1);
@@ -92,7 +96,7 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     connect(close, &QShortcut::activated, this, &QWidget::close);
     auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     exportKey->setObjectName(u"exportShortcut"_s);
-    connect(exportKey, &QShortcut::activated, this, [this] { exportStation(m_shown); });
+    connect(exportKey, &QShortcut::activated, this, [this] { exportStation(stationInView()); });
     auto *checkKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     checkKey->setObjectName(u"checkShortcut"_s);
     connect(checkKey, &QShortcut::activated, this, &BoardWindow::checkHistory);
@@ -280,6 +284,8 @@ void BoardWindow::exportDone(ExportOutcome outcome, const QString &message)
     m_export = nullptr;
     for (StationCardView *c : std::as_const(m_cards))
         c->setExportEnabled(canExport());
+    if (outcome == ExportOutcome::Written)
+        showResult(message);
     if (outcome == ExportOutcome::Failed) {
         if (chooseFile) {
             qWarning().noquote() << message;
@@ -301,8 +307,32 @@ void BoardWindow::checkHistory()
     QString message;
     m_store->check(&message);
     QGuiApplication::restoreOverrideCursor();
-    m_checkResult->setText(message);
+    showResult(message);
     redraw();
+}
+
+void BoardWindow::showResult(const QString &message)
+{
+    m_checkResult->setText(message);
+    m_checkResult->setVisible(!message.isEmpty());
+}
+
+int BoardWindow::stationInView() const
+{
+    // The card last brought into view while it is still read from the top;
+    // else the one under the upper part of the view, as the user scrolled.
+    const QRect view(m_scroll->widget()->mapFrom(m_scroll->viewport(), QPoint(0, 0)), m_scroll->viewport()->size());
+    if (m_shown >= 0 && m_shown < m_cards.size()) {
+        const QRect shown = m_cards[m_shown]->geometry();
+        if (shown.intersects(view) && shown.top() <= view.top() + view.height() / 2)
+            return m_shown;
+    }
+    const int readAt = view.top() + view.height() / 4;
+    for (int station = 0; station < m_cards.size(); ++station) {
+        if (m_cards[station]->geometry().bottom() >= readAt)
+            return station;
+    }
+    return m_shown;
 }
 
 void BoardWindow::fitHeight()

@@ -73,6 +73,8 @@ public:
     // Brings a station's card into view and makes it the one Ctrl+E exports.
     void showStation(int station);
     int shownStation() const { return m_shown; }
+    // The station whose card Ctrl+E exports: the one in view.
+    int stationInView() const;
 
     // How many alerts the board lists under the summary.
     static constexpr int ListedAlerts = 6;
@@ -85,6 +87,7 @@ private:
     BoardSummaryView *makeSummary();
     StationCardView *makeCard(int station);
     void exportDone(ExportOutcome outcome, const QString &message);
+    void showResult(const QString &message);
     void redraw();
     void remakeCards();
     void fitHeight();

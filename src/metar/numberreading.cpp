@@ -128,3 +128,15 @@ std::optional<double> readNumber(QStringView text)
 }
 
 } // namespace NumberReading
+
+QString NumberReading::frenchGrouped(qint64 value)
+{
+    QString digits;
+    appendWholeNumber(digits, value);
+    const qsizetype sign = value < 0 ? 1 : 0;
+    if (digits.size() - sign < 5)
+        return digits;
+    for (qsizetype at = digits.size() - 3; at > sign; at -= 3)
+        digits.insert(at, QChar(0x202F));
+    return digits;
+}

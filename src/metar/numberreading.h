@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -39,5 +40,9 @@ void appendWholeNumber(Text &out, qint64 value, int width = 1)
         digits[--at] = u'-';
     out.append(QStringView(digits + at, 24 - at));
 }
+
+// A whole number as French writes it: "1234", then grouped by three with
+// a narrow no-break space from 10 000 on ("12\u202F345", "-10\u202F000").
+QString frenchGrouped(qint64 value);
 
 } // namespace NumberReading

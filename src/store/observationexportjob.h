@@ -28,10 +28,13 @@ public:
     void cancel();
     bool isRunning() const;
     QString target() const { return m_target; }
+    // "Export terminé : 1 234 observations de LFSO dans /chemin/LFSO.csv".
+    static QString writtenText(qint64 rows, const QString &station, const QString &target);
 
 signals:
     void progressed(qint64 done, qint64 total);
-    // `message` says in French why it failed; empty otherwise.
+    // `message` says in French where the rows went and how many, or why it
+    // failed; empty when cancelled.
     void finished(ExportOutcome outcome, const QString &message);
 
 private:
@@ -39,6 +42,7 @@ private:
     {
         std::atomic<bool> cancelled{false};
         std::atomic<qint64> told{-1};  // the thousandth last told
+        std::atomic<qint64> rows{0};   // written so far
         ExportOutcome outcome = ExportOutcome::Failed;
         QString error;
     };

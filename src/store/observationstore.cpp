@@ -1,9 +1,12 @@
 #include "observationstore.h"
 
+#include "numberreading.h"
+
 #include "observationfacts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -614,7 +617,8 @@ bool ObservationStore::check(QString *message)
         QSqlQuery q(db);
         if (q.exec(u"PRAGMA quick_check"_s)) {
             if (q.next() && q.value(0).toString() == u"ok") {
-                *message = u"Historique vérifié : aucun défaut"_s;
+                q.finish();
+                *message = u"Historique vérifié : aucun défaut ; "_s + contentsText();
                 return true;
             }
             problem = u"pages abîmées"_s;
@@ -632,6 +636,59 @@ bool ObservationStore::check(QString *message)
             *message += u" ; "_s + opened;
     }
     return false;
+}
+
+namespace {
+
+// "48 Ko", "3,2 Mo", "1,1 Go": sizes as a French file manager writes them.
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return u"%1 octets"_s.arg(bytes);
+    const char16_t *units[] = {u"Ko", u"Mo", u"Go", u"To"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    const QString number = value < 10 ? QString::number(value, 'f', 1).replace(u'.', u',')
+                                      : NumberReading::frenchGrouped(qRound64(value));
+    return number + u' ' + QString::fromUtf16(units[unit]);
+}
+
+QString dayText(const QDateTime &utc)
+{
+    return utc.isValid() ? utc.toUTC().toString(u"dd/MM/yyyy"_s) : u"?"_s;
+}
+
+} // namespace
+
+QString ObservationStore::contentsText() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    qint64 rows = 0;
+    QDateTime first, last;
+    if (q.exec(u"SELECT count(*), min(observed_utc), max(observed_utc) FROM observation"_s) && q.next()) {
+        rows = q.value(0).toLongLong();
+        first = timeFrom(q.value(1).toString());
+        last = timeFrom(q.value(2).toString());
+    }
+    q.finish();
+    qint64 bytes = 0;
+    for (const QString &file : {path(), path() + u"-wal"_s})
+        bytes += QFileInfo(file).size();
+    QString held;
+    if (rows == 0)
+        held = u"aucune observation"_s;
+    else if (rows == 1)
+        held = u"1 observation, le %1"_s.arg(dayText(first));
+    else if (first.date() == last.date())
+        held = u"%1 observations, le %2"_s.arg(NumberReading::frenchGrouped(rows), dayText(first));
+    else
+        held = u"%1 observations, du %2 au %3"_s.arg(NumberReading::frenchGrouped(rows), dayText(first), dayText(last));
+    return held + u" ; "_s + sizeText(bytes) + u" sur le disque"_s;
 }
 
 QString ObservationStore::takeNotice()
@@ -1187,8 +1244,8 @@ QByteArray observationsCsvHeader()
 {
     // ';' between fields, as French spreadsheets expect: they open the file
     // as it is, where a comma would be read as a decimal point.
-    return "station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-           "ColourState;FlightCategory;Trend;Corrected\r\n";
+    return "station;observ\xC3\xA9 (UTC);re\xC3\xA7u (UTC);message;visibilit\xC3\xA9 (m);base des nuages (ft);"
+           "plafond (ft);\xC3\xA9tat;cat\xC3\xA9gorie de vol;tendance;corrig\xC3\xA9\r\n";
 }
 
 void appendObservationCsvRow(QByteArray &out, QStringView station, QStringView observedUtc, QStringView fetchedUtc,

@@ -111,6 +111,9 @@ public:
     // a damaged one is moved aside and a new one begun. `message` says what
     // was found, in French, either way.
     bool check(QString *message);
+    // What the file holds, in French: "1 234 observations, du 01/12/2026 au
+    // 13/12/2026 ; 312 Ko sur le disque" (the journal counted in).
+    QString contentsText() const;
 
     // Keeps one answer's report; the same report again is no new row. Rows
     // that waited for the lock go first. False (with `error` in French) when

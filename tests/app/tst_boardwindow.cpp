@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -323,6 +324,13 @@ void TestBoardWindow::keys()
     QCOMPARE(window.shownStation(), 2);
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(asked, QStringList{u"LFSO-observations.csv"_s});
+    // Scrolled by hand to another card, Ctrl+E exports the card in view.
+    window.resize(window.width(), 420);
+    auto *scroll = window.findChild<QScrollArea *>(u"scroll"_s);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(window.findChild<QGroupBox *>(u"card1"_s)->y());
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked.last(), board->card(1).code + u"-observations.csv"_s);
     QTest::keyClick(&window, Qt::Key_1, Qt::AltModifier);
     QCOMPARE(window.shownStation(), 0);
     QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);

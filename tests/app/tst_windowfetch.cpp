@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 
@@ -404,7 +406,11 @@ void TestWindowFetch::exportWritesTheStationsObservations()
     QCOMPARE(progress->findChild<QPushButton *>()->text(), u"Annuler"_s);
     QVERIFY(!button->isEnabled());
     QVERIFY(finished.wait());
-    QCOMPARE(finished.first(), (QVariantList{true, QString()}));
+    QCOMPARE(finished.first(), (QVariantList{true, u"Export terminé : 1 observation de LFSO dans "_s + out}));
+    // Said where the user looks, under the alerts.
+    auto *result = board->findChild<QLabel *>(u"historyCheck"_s);
+    QVERIFY(result->isVisible());
+    QCOMPARE(result->text(), finished.first().at(1).toString());
     QVERIFY(button->isEnabled());
     QTRY_VERIFY(!board->findChild<QProgressDialog *>(u"exportProgress"_s));
     QCOMPARE(QDir(m_dir->path()).entryList({u"ochey.csv*"_s}), QStringList{u"ochey.csv"_s});
@@ -424,8 +430,14 @@ void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
     auto *check = board->findChild<QPushButton *>(u"checkHistory"_s);
     QVERIFY(check && check->isEnabled());
     QCOMPARE(check->text(), u"Vérifier l'historique"_s);
+    auto *result = board->findChild<QLabel *>(u"historyCheck"_s);
+    QVERIFY(!result->isVisible());
     QTest::mouseClick(check, Qt::LeftButton);
-    QCOMPARE(board->findChild<QLabel *>(u"historyCheck"_s)->text(), u"Historique vérifié : aucun défaut"_s);
+    // What the file holds, shown under the alerts whatever card is in view.
+    const QRegularExpression said(u"^Historique vérifié : aucun défaut ; aucune observation ; [0-9]+(,[0-9])? Ko sur le disque$"_s);
+    QVERIFY2(said.match(result->text()).hasMatch(), qPrintable(result->text()));
+    QVERIFY(result->isVisible());
+    QVERIFY(result->mapTo(board, QPoint(0, 0)).y() < board->findChild<QScrollArea *>(u"scroll"_s)->mapTo(board, QPoint(0, 0)).y());
 }
 
 void TestWindowFetch::startFetchesShowsAndStops()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestNumberReading : public QObject
@@ -11,6 +13,8 @@ class TestNumberReading : public QObject
 private slots:
     void readings_data();
     void readings();
+    void frenchGrouping_data();
+    void frenchGrouping();
 };
 
 void TestNumberReading::readings_data()
@@ -60,6 +64,28 @@ void TestNumberReading::readings()
     QCOMPARE(value.has_value(), whole);
     if (whole)
         QTEST(int(*value), "value");
+}
+
+void TestNumberReading::frenchGrouping_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("text");
+    // Grouped from 10 000 on only, by a narrow no-break space, the sign outside the groups.
+    QTest::newRow("0") << qint64(0) << u"0"_s;
+    QTest::newRow("9999") << qint64(9999) << u"9999"_s;
+    QTest::newRow("10000") << qint64(10000) << u"10\u202F000"_s;
+    QTest::newRow("123456") << qint64(123456) << u"123\u202F456"_s;
+    QTest::newRow("1234567") << qint64(1234567) << u"1\u202F234\u202F567"_s;
+    QTest::newRow("-9999") << qint64(-9999) << u"-9999"_s;
+    QTest::newRow("-100000") << qint64(-100000) << u"-100\u202F000"_s;
+    QTest::newRow("lowest") << std::numeric_limits<qint64>::min()
+                            << u"-9\u202F223\u202F372\u202F036\u202F854\u202F775\u202F808"_s;
+}
+
+void TestNumberReading::frenchGrouping()
+{
+    QFETCH(qint64, value);
+    QTEST(NumberReading::frenchGrouped(value), "text");
 }
 
 QTEST_GUILESS_MAIN(TestNumberReading)

@@ -120,7 +120,7 @@ void TestObservationExport::sameBytesAsTheWholeCsv()
     if (written != expected)
         qWarning().noquote() << "written:" << written.left(600) << "\nexpected:" << expected.left(600);
     QCOMPARE(written, expected);
-    QCOMPARE(written.count(";corrig\xC3\xA9\r\n"), 1);
+    QCOMPARE(written.mid(written.indexOf('\n')).count(";corrig\xC3\xA9\r\n"), 1);  // past the header
     const QByteArray observed = ';' + ObservationStore::timeText(kept[5].observedUtc).toUtf8() + ';';
     const qsizetype row = written.indexOf(observed);
     QVERIFY(written.indexOf(observed, row + 1) < 0);

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -138,6 +139,7 @@ private slots:
     void malformedTimesAreNoTime();
     void controlCharactersNeverReachTheFile();
     void checkOnDemand();
+    void checkSaysWhatTheFileHolds();
     void pathRefusedAtStartTakesTheRowsOnceMended_data();
     void pathRefusedAtStartTakesTheRowsOnceMended();
     void fileRefusingWritesAtStartIsOpenedAgain();
@@ -564,8 +566,9 @@ void TestObservationStore::csvHeaderAndRow()
     const QList<StoredObservation> rows = {
         nancyAt(Eleven, u"LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 TEMPO 4000 -RA"_s)};
     QCOMPARE(observationsCsv(rows),
-             QByteArray("station;observed_utc;fetched_utc;report;VisibilityMetres;CloudBaseFeet;CeilingFeet;"
-                        "ColourState;FlightCategory;Trend;Corrected\r\n"
+             QByteArray("station;observ\xC3\xA9 (UTC);re\xC3\xA7u (UTC);message;visibilit\xC3\xA9 (m);"
+                        "base des nuages (ft);plafond (ft);\xC3\xA9tat;cat\xC3\xA9gorie de vol;tendance;"
+                        "corrig\xC3\xA9\r\n"
                         "LFSN;2026-12-12T11:00Z;2026-12-12T11:07Z;LFSN 121100Z 24010KT 9999 BKN035 08/03 Q1015 "
                         "TEMPO 4000 -RA;10000;3500;3500;BLU;VFR;"
                         "temporairement : visibilit\xC3\xA9 4000 m, pluie faible (\xC3\xA9tat GRN);\r\n"));
@@ -848,6 +851,32 @@ void TestObservationStore::controlCharactersNeverReachTheFile()
     QCOMPARE(scalar(store.path(), u"SELECT count(*) FROM observation WHERE instr(report, char(0)) OR instr(report, char(27))"_s).toInt(), 0);
 }
 
+void TestObservationStore::checkSaysWhatTheFileHolds()
+{
+    ObservationStore store(m_dir->path());
+    QString message, error;
+    QVERIFY(store.open(&message));
+    const auto heldPart = [&store] {
+        QString said;
+        store.check(&said);
+        return said.section(u" ; "_s, 1, 1);
+    };
+    QCOMPARE(heldPart(), u"aucune observation"_s);
+    QVERIFY(store.store(nancyAt(Eleven), &error));
+    QCOMPARE(heldPart(), u"1 observation, le 12/12/2026"_s);
+    QVERIFY(store.store(nancyAt(Eleven.addSecs(3600)), &error));
+    QCOMPARE(heldPart(), u"2 observations, le 12/12/2026"_s);
+    // Thousands grouped as French writes them, the first and last days by observation time.
+    scalar(store.path(), u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)"
+                         u" INSERT INTO observation SELECT 'LFSO',"
+                         u" strftime('%Y-%m-%dT%H:%MZ', '2026-12-12 11:00', '-' || i || ' hours'),"
+                         u" '2026-12-12T11:07Z', 'LFSO X' FROM n"_s);
+    QCOMPARE(heldPart(), u"12\u202F002 observations, du 30/07/2025 au 12/12/2026"_s);
+    QString said;
+    QVERIFY(store.check(&said));
+    QVERIFY2(QRegularExpression(u" ; [0-9]+(,[0-9])? (Ko|Mo) sur le disque$"_s).match(said).hasMatch(), qPrintable(said));
+}
+
 void TestObservationStore::checkOnDemand()
 {
     ObservationStore store(m_dir->path());
@@ -856,7 +885,7 @@ void TestObservationStore::checkOnDemand()
     for (int h = 0; h < 200; ++h)
         QVERIFY(store.store(nancyAt(Eleven.addSecs(-3600 * h), QString(300, u'X')), &error));
     QVERIFY(store.check(&message));
-    QCOMPARE(message, u"Historique vérifié : aucun défaut"_s);
+    QVERIFY2(message.startsWith(u"Historique vérifié : aucun défaut ; 200 observations"_s), qPrintable(message));
 
     // Pages damaged under the running program, beyond what the next write reads.
     QCOMPARE(scalar(store.path(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s).toInt(), 0);
