@@ -37,9 +37,10 @@ class StationCardView;
 // history's check.
 //
 // Keys: the arrow keys move between the station buttons of the summary,
-// Enter (or Alt+1…9) shows a station's card, Ctrl+E exports the shown
-// station, Escape closes; the Options menu's night mode and wall display
-// (F11) reach the board too.
+// Enter shows a station's card, Alt+1…9 the card of the board's first nine
+// stations by their number (which the weather never moves), F1 the legend,
+// Ctrl+E exports the shown station, Escape closes; the Options menu's night
+// mode and wall display (F11) reach the board too.
 class BoardWindow : public QWidget
 {
     Q_OBJECT
@@ -73,6 +74,9 @@ public:
     // Brings a station's card into view and makes it the one Ctrl+E exports.
     void showStation(int station);
     int shownStation() const { return m_shown; }
+
+    // Shows the legend of the badges and keys, a window of its own.
+    void showLegend();
 
     // How many alerts the board lists under the summary.
     static constexpr int ListedAlerts = 6;
@@ -108,4 +112,5 @@ private:
     QProgressDialog *m_exportProgress = nullptr;
     QPushButton *m_checkButton = nullptr;
     QLabel *m_checkResult = nullptr;
+    QWidget *m_legend = nullptr;
 };
