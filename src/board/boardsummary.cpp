@@ -256,9 +256,11 @@ QStringList legend()
     for (ColourState s : {ColourState::Blu, ColourState::Wht, ColourState::Grn, ColourState::Ylo1, ColourState::Ylo2,
                           ColourState::Amb, ColourState::Red})
         out.append(u"  "_s + colourStateMeaning(s));
+    out.append(QString());
     out.append(u"Catégories de vol (visibilité et plafond, première couche BKN, OVC ou VV) :"_s);
     for (FlightCategory c : {FlightCategory::Vfr, FlightCategory::Mvfr, FlightCategory::Ifr, FlightCategory::Lifr})
         out.append(u"  "_s + flightCategoryMeaning(c));
+    out.append(QString());
     out.append(u"Badges pâles et encadrés, suivis de « ancien » ou « muet » : le dernier rapport a plus de %1 min "
                "(ancien) ou de %2 h (muet), ou le fichier de la station a disparu ; l'état n'est plus sûr, et la "
                "station passe après celles dont le rapport est à jour."_s.arg(StationBoard::OldAfterMinutes)

@@ -58,8 +58,9 @@ SummaryRow row(const StationBoard &board, int station);
 // What the column of the worst forecast says it shows.
 QString comingHeader();
 
-// The board's legend, a line each: every state and category with its
-// thresholds, the pale badges, the forecast column and the keys.
+// The board's legend, a line each, an empty one between its parts: every
+// state and category with its thresholds, the pale badges, the forecast
+// column and the keys.
 QStringList legend();
 
 // The same rows as lines of text: the tray's tool tip.
