@@ -247,6 +247,15 @@ bool StationsDialog::addCurrent()
 
 void StationsDialog::showRoster()
 {
+    // The results say again which are on the board; the one chosen stays chosen.
+    if (!m_query->text().trimmed().isEmpty()) {
+        const QString chosen = m_results->currentItem() ? m_results->currentItem()->text(0) : QString();
+        search(m_query->text());
+        for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+            if (m_results->topLevelItem(i)->text(0) == chosen)
+                m_results->setCurrentItem(m_results->topLevelItem(i));
+        }
+    }
     // Clearing and filling emits no rowsMoved: the roster is not touched here.
     const int row = m_board->currentRow();
     m_board->clear();

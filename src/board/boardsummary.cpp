@@ -59,6 +59,10 @@ void comingOf(const StationBoard &board, int station, const QDateTime &now, cons
         }
         return;
     }
+    if (!c.forecast->valid) {
+        r.comingTip = u"La prévision de la station n'a pas pu être lue."_s;
+        return;
+    }
     if (board.forecastAge(station) == ForecastAge::Expired) {
         r.comingTip = u"La prévision de la station est périmée."_s;
         return;

@@ -393,6 +393,10 @@ void TestBoardWindow::badgesSayWhatTheyMean()
     QVERIFY(tips(summary, "summaryState").value(1).contains(u"ne dit plus le temps actuel"_s));
     QVERIFY(tips(card, "state").value(0).contains(amb));
     QVERIFY(tips(card, "category").value(0).contains(flightCategoryMeaning(FlightCategory::Lifr)));
+    // Ochey's card reads as old as its line.
+    auto *ochey = window.findChild<QGroupBox *>(u"card2"_s)->findChild<QLabel *>(u"state"_s);
+    QVERIFY(ochey->toolTip().contains(u"ne dit plus le temps actuel"_s));
+    QVERIFY(ochey->styleSheet().contains(u"dashed"_s));
     QVERIFY(window.findChild<QLabel *>(u"summaryHead9"_s)->text().contains(u"6 prochaines heures"_s));
 
     // The legend, by its key and by its button, lists every badge.

@@ -195,6 +195,8 @@ void TestStationsDialog::stationsAlreadyOnTheBoardSaySo()
         QVERIFY(dialog.addCurrent());
         QCOMPARE(add->text(), u"Déjà au tableau"_s);
         QVERIFY(!add->isEnabled());
+        QCOMPARE(results->currentItem()->text(0), u"LFJL"_s);
+        QCOMPARE(label->text(), u"Déjà au tableau : LFSN (station fixe), LFJL."_s);
     }
     QCOMPARE(roster.count(), before + (codes.size() > 1 ? 1 : 0) + (button.startsWith(u"Déjà"_s) ? 0 : 1));
 }

@@ -284,6 +284,7 @@ void TestBoardSummary::forecastColumn_data()
     QTest::newRow("RED of an old report: not compared") << Fog << 150 << amb << u"AMB à 14 h"_s << QString();
     QTest::newRow("forecast not come yet") << Clear << 10 << QString() << u"prévision en attente"_s << QString();
     QTest::newRow("no forecast on the server") << Clear << 10 << u"404"_s << u"—"_s << QString();
+    QTest::newRow("a forecast that cannot be read") << Clear << 10 << u"BONJOUR"_s << u"—"_s << QString();
 }
 
 void TestBoardSummary::forecastColumn()
