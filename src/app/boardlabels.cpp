@@ -1,6 +1,7 @@
 #include "boardlabels.h"
 
 #include "boardlook.h"
+#include "plaintext.h"
 
 #include <QLabel>
 
@@ -40,10 +41,11 @@ void setTip(QWidget *w, const QString &tip)
         w->setToolTip(tip);
 }
 
-void paintBadge(QLabel *badge, const QString &text, const Ink &ink)
+void paintBadge(QLabel *badge, const QString &text, const Ink &ink, const QString &tip)
 {
     badge->setText(text.isEmpty() ? u"—"_s : text);
     setSheet(badge, text.isEmpty() ? QString() : BoardLook::styleSheet(ink, true));
+    setTip(badge, tip.isEmpty() ? QString() : PlainText::forToolTip(tip.split(u'\n')));
 }
 
 } // namespace BoardLabels

@@ -23,7 +23,7 @@ void setSheet(QWidget *w, const QString &css);
 void setTip(QWidget *w, const QString &tip);
 
 // A state's or category's badge: its name written, on its colour; "—"
-// without one.
-void paintBadge(QLabel *badge, const QString &text, const Ink &ink);
+// without one. `tip` says what it means, as plain text.
+void paintBadge(QLabel *badge, const QString &text, const Ink &ink, const QString &tip = QString());
 
 } // namespace BoardLabels

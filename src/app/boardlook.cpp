@@ -147,6 +147,23 @@ Ink categoryBadge(FlightCategory category, BoardTheme theme)
     return plain(theme);
 }
 
+Ink dimmed(const Ink &bright, BoardTheme theme)
+{
+    const QColor window = windowOf(theme);
+    // The outline is the colour the badge would be filled with; WHT's fill
+    // is the window's own, so its border stands for it.
+    QColor outline = bright.background;
+    if (!outline.isValid() || contrast(outline, window) < 1.5)
+        outline = bright.border.isValid() ? bright.border : QColor(0x80, 0x80, 0x80);
+    QColor ink;
+    switch (theme) {
+    case BoardTheme::Light: ink = QColor(0x59, 0x59, 0x59); break;
+    case BoardTheme::Dark: ink = QColor(0xa8, 0xa8, 0xa8); break;
+    case BoardTheme::Night: ink = NightDim; outline = NightDim; break;
+    }
+    return Ink{window, ink, outline, false, true};
+}
+
 Ink freshness(Freshness freshness, BoardTheme theme)
 {
     Ink ink = plain(theme);
@@ -252,8 +269,9 @@ QString styleSheet(const Ink &ink, bool badge)
 {
     QString css = u"QLabel { color: %1;"_s.arg(ink.text.name());
     if (badge) {
-        css += u" background-color: %1; border: 1px solid %2; border-radius: 3px; padding: 1px 6px;"_s.arg(
-            ink.background.name(), ink.border.isValid() ? ink.border.name() : ink.background.name());
+        css += u" background-color: %1; border: %2 %3 %4; border-radius: 3px; padding: 1px 6px;"_s.arg(
+            ink.background.name(), ink.dashed ? u"2px"_s : u"1px"_s, ink.dashed ? u"dashed"_s : u"solid"_s,
+            ink.border.isValid() ? ink.border.name() : ink.background.name());
     }
     if (ink.bold)
         css += u" font-weight: bold;"_s;

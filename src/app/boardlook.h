@@ -23,6 +23,7 @@ struct Ink
     QColor text;
     QColor border;
     bool bold = false;
+    bool dashed = false;  // a badge's border, for one that is only outlined
 };
 
 namespace BoardLook {
@@ -38,6 +39,10 @@ Ink plain(BoardTheme theme);
 
 Ink stateBadge(ColourState state, BoardTheme theme);
 Ink categoryBadge(FlightCategory category, BoardTheme theme);
+// A state's or category's badge for a report that is "ancien" or "muet":
+// pale, outlined in the bright badge's colour, never filled with it, so that
+// an old BLU does not read as flyable now.
+Ink dimmed(const Ink &bright, BoardTheme theme);
 // A station's age or freshness word, on the window's background.
 Ink freshness(Freshness freshness, BoardTheme theme);
 // The sign under the main window.

@@ -2,12 +2,15 @@
 
 #include "alertlistview.h"
 #include "boardlabels.h"
+#include "boardsummary.h"
 #include "boardsummaryview.h"
 #include "observationexportjob.h"
 #include "observationstore.h"
 #include "stationboard.h"
 #include "stationcardview.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -101,10 +104,20 @@ BoardWindow::BoardWindow(StationBoard *board, QWidget *parent)
     checkKey->setObjectName(u"checkShortcut"_s);
     connect(checkKey, &QShortcut::activated, this, &BoardWindow::checkHistory);
     m_checkButton->setToolTip(u"Lire tout l'historique et dire ce qu'il contient (Ctrl+H)"_s);
+    // Alt+2 is the board's second station whatever the sort made of the lines.
     for (int i = 0; i < 9; ++i) {
         auto *go = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
-        connect(go, &QShortcut::activated, this, [this, i] { showStation(m_summary->focusLine(i)); });
+        go->setObjectName(u"stationShortcut%1"_s.arg(i + 1));
+        connect(go, &QShortcut::activated, this, [this, i] {
+            if (i < m_board->count()) {
+                m_summary->focusStation(i);
+                showStation(i);
+            }
+        });
     }
+    auto *legendKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    legendKey->setObjectName(u"legendShortcut"_s);
+    connect(legendKey, &QShortcut::activated, this, &BoardWindow::showLegend);
 
     m_minute = new QTimer(this);
     m_minute->setInterval(MinuteMs);
@@ -122,6 +135,7 @@ BoardSummaryView *BoardWindow::makeSummary()
 {
     auto *summary = new BoardSummaryView(m_board);
     connect(summary, &BoardSummaryView::stationChosen, this, &BoardWindow::showStation);
+    connect(summary, &BoardSummaryView::legendAsked, this, &BoardWindow::showLegend);
     connect(summary, &BoardSummaryView::lineFocused, this,
             [this](QWidget *button) { m_summaryScroll->ensureWidgetVisible(button); });
     return summary;
@@ -199,6 +213,8 @@ void BoardWindow::setTheme(BoardTheme theme)
 {
     m_theme = theme;
     setPalette(BoardLook::palette(theme));
+    if (m_legend)
+        m_legend->setPalette(palette());
     for (StationCardView *c : std::as_const(m_cards))
         c->setTheme(theme);
     redraw();
@@ -229,6 +245,31 @@ void BoardWindow::showStation(int station)
     m_scroll->ensureWidgetVisible(m_cards[station], 0, 0);
     // The top of the card first: its badges, then as much as fits.
     m_scroll->verticalScrollBar()->setValue(m_cards[station]->y());
+}
+
+void BoardWindow::showLegend()
+{
+    if (!m_legend) {
+        auto *dialog = new QDialog(this);
+        dialog->setObjectName(u"legend"_s);
+        dialog->setWindowTitle(u"Légende du tableau"_s);
+        auto *column = new QVBoxLayout(dialog);
+        QLabel *text = BoardLabels::plainLabel(dialog, "legendText", true);
+        text->setText(BoardSummary::legend().join(u'\n'));
+        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 100);
+        column->addWidget(text);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setText(u"Fermer"_s);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+        column->addWidget(buttons);
+        m_legend = dialog;
+    }
+    // A window of its own takes neither the board's palette nor its font.
+    m_legend->setPalette(palette());
+    m_legend->setFont(font());
+    m_legend->show();
+    m_legend->raise();
+    m_legend->activateWindow();
 }
 
 void BoardWindow::exportStation(int station)

@@ -37,9 +37,10 @@ class StationCardView;
 // history's check.
 //
 // Keys: the arrow keys move between the station buttons of the summary,
-// Enter (or Alt+1…9) shows a station's card, Ctrl+E exports the shown
-// station, Escape closes; the Options menu's night mode and wall display
-// (F11) reach the board too.
+// Enter shows a station's card, Alt+1…9 the card of the board's first nine
+// stations by their number (which the weather never moves), F1 the legend,
+// Ctrl+E exports the shown station, Escape closes; the Options menu's night
+// mode and wall display (F11) reach the board too.
 class BoardWindow : public QWidget
 {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
     // The station whose card Ctrl+E exports: the one in view.
     int stationInView() const;
 
+    // Shows the legend of the badges and keys, a window of its own.
+    void showLegend();
+
     // How many alerts the board lists under the summary.
     static constexpr int ListedAlerts = 6;
 
@@ -111,4 +115,5 @@ private:
     QProgressDialog *m_exportProgress = nullptr;
     QPushButton *m_checkButton = nullptr;
     QLabel *m_checkResult = nullptr;
+    QWidget *m_legend = nullptr;
 };

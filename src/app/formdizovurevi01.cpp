@@ -179,11 +179,12 @@ void FormDizovUrevi01::buildPanels(QWidget *client)
 
 void FormDizovUrevi01::followCore()
 {
-    connect(m_core, &CirrolinkCore::callStarted, this, [this](const QDateTime &when) {
+    // The watch's requests are calls too; only the hourly one waits with the cursor.
+    connect(m_core, &CirrolinkCore::callMade, this, [this](const QDateTime &when) {
         Label1->setText(QStringLiteral("Dernier : appel  : ") + when.toString(u"dd/MM/yyyy") + u' '
                         + when.toString(u"HH:mm:ss") + u' ');
-        setCursor(Qt::WaitCursor);
     });
+    connect(m_core, &CirrolinkCore::callStarted, this, [this] { setCursor(Qt::WaitCursor); });
     connect(m_core, &CirrolinkCore::requestSent, this, [this] { unsetCursor(); });
     connect(m_core, &CirrolinkCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_core, &CirrolinkCore::retrying, this, [] { QApplication::beep(); });

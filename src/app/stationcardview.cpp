@@ -120,7 +120,7 @@ void StationCardView::redraw(const StationBoard &board, int station, Observation
     m_lastFetch->setText(StationCardText::lastFetch(model.lastFetch));
     m_age->setText(StationCardText::age(board, station));
     setSheet(m_age, BoardLook::styleSheet(BoardLook::freshness(board.freshness(station), theme), false));
-    redrawObservation(model, theme);
+    redrawObservation(board, station, theme);
 }
 
 void StationCardView::redrawStrip(const StationCard &model, const QDateTime &now, ObservationStore *history)
@@ -173,8 +173,9 @@ void StationCardView::redrawForecast(const StationBoard &board, int station, Boa
                              lineStart, now);
 }
 
-void StationCardView::redrawObservation(const StationCard &model, BoardTheme theme)
+void StationCardView::redrawObservation(const StationBoard &board, int station, BoardTheme theme)
 {
+    const StationCard &model = board.card(station);
     if (!model.observation) {
         for (QLabel *l : {m_observed, m_visibility, m_clouds, m_wind, m_temperature, m_weather, m_reading, m_trend})
             l->setText(u"—"_s);
@@ -187,8 +188,14 @@ void StationCardView::redrawObservation(const StationCard &model, BoardTheme the
     const BoardObservation &o = *model.observation;
     const ObservationFacts &f = model.facts;
     m_observed->setText(StationCardText::observed(o));
-    paintBadge(m_state, colourStateName(f.colourState), BoardLook::stateBadge(f.colourState, theme));
-    paintBadge(m_category, flightCategoryName(f.flightCategory), BoardLook::categoryBadge(f.flightCategory, theme));
+    // The card's badges read as the summary's: pale for a report no longer current.
+    const SummaryRow row = BoardSummary::row(board, station);
+    const bool dim = row.badges == BadgeStyle::Dimmed;
+    const Ink state = BoardLook::stateBadge(f.colourState, theme);
+    const Ink category = BoardLook::categoryBadge(f.flightCategory, theme);
+    paintBadge(m_state, colourStateName(f.colourState), dim ? BoardLook::dimmed(state, theme) : state, row.stateTip);
+    paintBadge(m_category, flightCategoryName(f.flightCategory), dim ? BoardLook::dimmed(category, theme) : category,
+               row.categoryTip);
     m_reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + BoardSummary::cutLongGroups(f.reportedColour));
     m_visibility->setText(StationCardText::visibility(f));
     m_clouds->setText(StationCardText::clouds(f));

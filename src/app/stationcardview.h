@@ -45,7 +45,7 @@ private:
     void lay();
     void redrawStrip(const StationCard &station, const QDateTime &nowUtc, ObservationStore *history);
     void redrawForecast(const StationBoard &board, int station, BoardTheme theme);
-    void redrawObservation(const StationCard &station, BoardTheme theme);
+    void redrawObservation(const StationBoard &board, int station, BoardTheme theme);
 
     QString m_code;
     // The strip's hours as last read from the history, and for what.

@@ -20,6 +20,24 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int ResultLimit = 100;
+constexpr int OnBoardRole = Qt::UserRole + 1;
+
+// Whether every word of the query is in the code's start or the name: the
+// board's own stations are found even where the list has no such name
+// ("frescaty": Frescaty is on the board, not in the list).
+bool rosterMatches(const StationRoster::Entry &entry, const QString &query)
+{
+    const QString name = foldForSearch(entry.name);
+    const QString code = entry.code.toCaseFolded();
+    const QStringList words = foldForSearch(query).split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    for (const QString &word : words) {
+        if (!code.startsWith(word) && !name.contains(word))
+            return false;
+    }
+    return true;
+}
 
 QString rosterLine(const StationRoster::Entry &entry, bool fixed)
 {
@@ -65,6 +83,11 @@ StationsDialog::StationsDialog(StationRoster *roster, const QString &cataloguePa
     m_add = new QPushButton(u"&Ajouter au tableau"_s, this);
     m_add->setObjectName(u"addStation"_s);
     m_add->setEnabled(false);
+    m_onBoard = new QLabel(this);
+    m_onBoard->setObjectName(u"alreadyOnBoard"_s);
+    m_onBoard->setTextFormat(Qt::PlainText);
+    m_onBoard->setWordWrap(true);
+    m_onBoard->hide();
     m_full = new QLabel(StationRoster::fullText(), this);
     m_full->setObjectName(u"boardFull"_s);
     m_full->setTextFormat(Qt::PlainText);
@@ -106,6 +129,7 @@ void StationsDialog::lay(QLabel *find, QLabel *boardLabel, QDialogButtonBox *clo
     layout->addWidget(m_query);
     layout->addWidget(m_listState);
     layout->addWidget(m_results, 2);
+    layout->addWidget(m_onBoard);
     layout->addWidget(m_add, 0, Qt::AlignRight);
     layout->addWidget(m_full);
     layout->addWidget(boardLabel);
@@ -132,6 +156,7 @@ void StationsDialog::wire(QDialogButtonBox *close)
     connect(m_down, &QPushButton::clicked, this, [this] { moveCurrent(+1); });
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_board, &QListWidget::currentRowChanged, this, &StationsDialog::updateButtons);
+    connect(m_results, &QTreeWidget::currentItemChanged, this, &StationsDialog::updateAddButton);
     // A drop has moved the row in the list already: the roster follows.
     connect(m_board->model(), &QAbstractItemModel::rowsMoved, this, &StationsDialog::rosterReordered);
     auto shortcut = [this](const QKeySequence &keys, auto slot) {
@@ -149,15 +174,39 @@ void StationsDialog::search(const QString &query)
     if (m_query->text() != query)
         m_query->setText(query);  // comes back here through textChanged
     m_results->clear();
+    QStringList found;  // the codes shown
+    QStringList onBoard;
+    const auto markOnBoard = [this, &onBoard](QTreeWidgetItem *item) {
+        const int place = m_roster->indexOf(item->text(0));
+        if (place < 0)
+            return;
+        item->setData(0, OnBoardRole, true);
+        item->setText(1, item->text(1) + u" — déjà au tableau"_s);
+        for (int column = 0; column < m_results->columnCount(); ++column)
+            item->setToolTip(column, u"déjà au tableau"_s);
+        onBoard.append(m_roster->isFixed(place) ? u"%1 (station fixe)"_s.arg(item->text(0)) : item->text(0));
+    };
     for (const CatalogueStation &station : searchStations(m_catalogue.stations, query, ResultLimit)) {
         const auto km = kilometresFromNancy(station);
         auto *item = new QTreeWidgetItem(m_results, {station.code, station.name, station.country,
                                                      km ? u"%1 km"_s.arg(*km) : u"—"_s});
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, station.name);
-        if (m_roster->indexOf(station.code) >= 0)
-            item->setToolTip(0, u"déjà au tableau"_s);
+        found.append(station.code);
+        markOnBoard(item);
     }
+    // The board's stations the list does not hold under that name.
+    for (const StationRoster::Entry &entry : m_roster->entries()) {
+        if (found.contains(entry.code) || !rosterMatches(entry, query))
+            continue;
+        auto *item = new QTreeWidgetItem(m_results, {entry.code, entry.name, QString(), u"—"_s});
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, Qt::UserRole, entry.name);
+        found.append(entry.code);
+        markOnBoard(item);
+    }
+    m_onBoard->setText(onBoard.isEmpty() ? QString() : u"Déjà au tableau : %1."_s.arg(onBoard.join(u", "_s)));
+    m_onBoard->setVisible(!onBoard.isEmpty());
     // A code the list does not know can still be typed: the server's answer
     // tells whether the station reports. Offered only when the list finds
     // nothing, so that "metz" is a name and not a code.
@@ -171,7 +220,16 @@ void StationsDialog::search(const QString &query)
             m_results->resizeColumnToContents(i);
     if (m_results->topLevelItemCount() > 0)
         m_results->setCurrentItem(m_results->topLevelItem(0));
-    m_add->setEnabled(m_results->topLevelItemCount() > 0 && !m_roster->isFull());
+    updateAddButton();
+}
+
+void StationsDialog::updateAddButton()
+{
+    // A station already there says so on the button instead of doing nothing.
+    const QTreeWidgetItem *item = m_results->currentItem();
+    const bool there = item && (item->data(0, OnBoardRole).toBool() || m_roster->indexOf(item->text(0)) >= 0);
+    m_add->setText(there ? u"Déjà au tableau"_s : u"&Ajouter au tableau"_s);
+    m_add->setEnabled(item && !there && !m_roster->isFull());
 }
 
 bool StationsDialog::addCurrent()
@@ -183,11 +241,21 @@ bool StationsDialog::addCurrent()
     if (!m_roster->add(code, item->data(0, Qt::UserRole).toString()))
         return false;
     m_board->setCurrentRow(m_roster->indexOf(code));
+    updateAddButton();
     return true;
 }
 
 void StationsDialog::showRoster()
 {
+    // The results say again which are on the board; the one chosen stays chosen.
+    if (!m_query->text().trimmed().isEmpty()) {
+        const QString chosen = m_results->currentItem() ? m_results->currentItem()->text(0) : QString();
+        search(m_query->text());
+        for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+            if (m_results->topLevelItem(i)->text(0) == chosen)
+                m_results->setCurrentItem(m_results->topLevelItem(i));
+        }
+    }
     // Clearing and filling emits no rowsMoved: the roster is not touched here.
     const int row = m_board->currentRow();
     m_board->clear();
@@ -209,7 +277,7 @@ void StationsDialog::updateButtons()
     m_up->setEnabled(added && row > m_roster->fixedCount());
     m_down->setEnabled(added && row + 1 < m_roster->count());
     m_full->setVisible(m_roster->isFull());
-    m_add->setEnabled(m_results->topLevelItemCount() > 0 && !m_roster->isFull());
+    updateAddButton();
 }
 
 void StationsDialog::removeCurrent()

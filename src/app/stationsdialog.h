@@ -34,6 +34,7 @@ private:
     void wire(QDialogButtonBox *close);
     void showRoster();
     void updateButtons();
+    void updateAddButton();
     void removeCurrent();
     void moveCurrent(int by);
     void rosterReordered();
@@ -43,6 +44,7 @@ private:
     QLineEdit *m_query = nullptr;
     QLabel *m_listState = nullptr;
     QLabel *m_full = nullptr;  // the board holds all the stations it can
+    QLabel *m_onBoard = nullptr;  // the search found stations already there
     QTreeWidget *m_results = nullptr;
     QPushButton *m_add = nullptr;
     QListWidget *m_board = nullptr;

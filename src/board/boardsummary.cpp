@@ -16,6 +16,75 @@ int order(ColourState state)
     return state == ColourState::None ? 100 : colourStateRank(state);
 }
 
+bool isStale(Freshness freshness)
+{
+    return freshness == Freshness::Old || freshness == Freshness::Mute;
+}
+
+// Current reports first, then the stale ones, then none, never published last.
+int tier(const SummaryRow &r)
+{
+    switch (r.freshness) {
+    case Freshness::Current: return 0;
+    case Freshness::Old:
+    case Freshness::Mute: return r.badges == BadgeStyle::Dimmed ? 1 : 2;
+    case Freshness::None: return 2;
+    case Freshness::Unpublished: return 3;
+    }
+    return 2;
+}
+
+QString staleNote(Freshness freshness, bool fileMissing)
+{
+    if (fileMissing)
+        return u"Le fichier de la station a disparu : ce dernier rapport ne dit plus le temps actuel."_s;
+    if (freshness == Freshness::Mute)
+        return u"Station muette (plus de %1 h sans rapport) : ce dernier rapport ne dit plus le temps actuel."_s.arg(
+            StationBoard::MuteAfterHours);
+    return u"Rapport ancien (plus de %1 min) : le temps a pu changer depuis."_s.arg(StationBoard::OldAfterMinutes);
+}
+
+// The worst state forecast ahead, or why there is none to say.
+void comingOf(const StationBoard &board, int station, const QDateTime &now, const QDateTime &horizon, SummaryRow &r)
+{
+    const StationCard &c = board.card(station);
+    r.comingText = u"—"_s;
+    if (!c.forecast) {
+        // Not asked yet, or asked and not come: "—" would say there is none.
+        if (!c.noForecast) {
+            r.comingText = u"prévision en attente"_s;
+            r.comingTip = u"La prévision de la station n'a pas encore été reçue."_s;
+        } else {
+            r.comingTip = u"Le serveur n'a pas de prévision pour cette station."_s;
+        }
+        return;
+    }
+    if (!c.forecast->valid) {
+        r.comingTip = u"La prévision de la station n'a pas pu être lue."_s;
+        return;
+    }
+    if (board.forecastAge(station) == ForecastAge::Expired) {
+        r.comingTip = u"La prévision de la station est périmée."_s;
+        return;
+    }
+    r.coming = tafWorstStateBetween(*c.forecast, now, horizon);
+    if (r.coming == ColourState::None) {
+        r.comingTip = u"La prévision ne donne pas de visibilité pour les %1 prochaines heures."_s.arg(
+            StationBoard::ForecastAlertHours);
+        return;
+    }
+    r.comingUtc = firstMomentOf(*c.forecast, r.coming, now, horizon);
+    const QDateTime at = r.comingUtc.isValid() ? r.comingUtc.toUTC() : now;
+    r.comingText = u"%1 à %2"_s.arg(colourStateName(r.coming), hourText(at.time().hour()));
+    r.comingTip = u"Pire état prévu dans les %1 prochaines heures, à partir de %2 UTC.\n"_s.arg(
+                      StationBoard::ForecastAlertHours)
+                      .arg(hourText(at.time().hour()))
+        + colourStateMeaning(r.coming);
+    // "RED" observed beside "AMB à 17 h": the forecast is kinder than the sky.
+    if (r.freshness == Freshness::Current && isWorse(r.state, r.coming))
+        r.comingNote = u"observation pire que la prévision"_s;
+}
+
 bool isTrendKeyword(const QString &group)
 {
     return group == u"BECMG" || group == u"TEMPO" || group == u"NOSIG";
@@ -127,49 +196,86 @@ QString trendWords(TrendDirection trend)
     return QString();
 }
 
-QList<SummaryRow> rows(const StationBoard &board)
+QString comingHeader()
+{
+    return u"Pire prévu, 6 prochaines heures (UTC)"_s;
+}
+
+SummaryRow row(const StationBoard &board, int station)
 {
     const QDateTime now = board.nowUtc().toUTC();
     const QDateTime horizon = now.addSecs(3600LL * StationBoard::ForecastAlertHours);
-    QList<SummaryRow> out;
-    for (int station = 0; station < board.count(); ++station) {
-        const StationCard &c = board.card(station);
-        SummaryRow r;
-        r.station = station;
-        r.code = c.code;
-        r.name = c.name;
-        r.freshness = board.freshness(station);
-        r.age = board.ageText(station);
-        if (r.age.isEmpty() || r.freshness == Freshness::Unpublished)
-            r.age = StationBoard::freshnessText(r.freshness);
-        if (c.observation) {
-            r.state = c.facts.colourState;
-            r.category = c.facts.flightCategory;
-            r.visibility = visibilityText(c.facts.visibilityMetres);
-            r.ceiling = c.facts.ceilingFeet ? u"%1 ft"_s.arg(*c.facts.ceilingFeet) : u"aucun"_s;
-            r.trend = trendOf(c.observation->reportLine, c.facts);
-        } else {
-            r.visibility = r.ceiling = u"—"_s;
-        }
-        r.comingText = u"—"_s;
-        if (c.forecast && board.forecastAge(station) != ForecastAge::Expired) {
-            r.coming = tafWorstStateBetween(*c.forecast, now, horizon);
-            if (r.coming != ColourState::None) {
-                r.comingUtc = firstMomentOf(*c.forecast, r.coming, now, horizon);
-                const QDateTime at = r.comingUtc.isValid() ? r.comingUtc.toUTC() : now;
-                r.comingText = u"%1 à %2"_s.arg(colourStateName(r.coming), hourText(at.time().hour()));
-            }
-        }
-        out.append(r);
+    const StationCard &c = board.card(station);
+    SummaryRow r;
+    r.station = station;
+    r.number = station + 1;
+    r.code = c.code;
+    r.name = c.name;
+    r.freshness = board.freshness(station);
+    r.age = board.ageText(station);
+    if (r.age.isEmpty() || r.freshness == Freshness::Unpublished)
+        r.age = StationBoard::freshnessText(r.freshness);
+    if (c.observation) {
+        r.state = c.facts.colourState;
+        r.category = c.facts.flightCategory;
+        r.visibility = visibilityText(c.facts.visibilityMetres);
+        r.ceiling = c.facts.ceilingFeet ? u"%1 ft"_s.arg(*c.facts.ceilingFeet) : u"aucun"_s;
+        r.trend = trendOf(c.observation->reportLine, c.facts);
+    } else {
+        r.visibility = r.ceiling = u"—"_s;
     }
+    r.stateTip = colourStateMeaning(r.state);
+    r.categoryTip = flightCategoryMeaning(r.category);
+    if (c.observation && isStale(r.freshness)) {
+        r.badges = BadgeStyle::Dimmed;
+        r.staleWord = StationBoard::freshnessText(r.freshness);
+        const QString stale = staleNote(r.freshness, c.fileMissing);
+        for (QString *tip : {&r.stateTip, &r.categoryTip}) {
+            if (!tip->isEmpty())
+                *tip += u'\n' + stale;
+        }
+    }
+    comingOf(board, station, now, horizon, r);
+    return r;
+}
+
+QList<SummaryRow> rows(const StationBoard &board)
+{
+    QList<SummaryRow> out;
+    for (int station = 0; station < board.count(); ++station)
+        out.append(row(board, station));
     std::stable_sort(out.begin(), out.end(), [](const SummaryRow &a, const SummaryRow &b) {
+        if (tier(a) != tier(b))
+            return tier(a) < tier(b);
         if (order(a.state) != order(b.state))
             return order(a.state) < order(b.state);
-        // A station that never published anything says least of all.
-        if ((a.freshness == Freshness::Unpublished) != (b.freshness == Freshness::Unpublished))
-            return b.freshness == Freshness::Unpublished;
         return order(a.coming) < order(b.coming);
     });
+    return out;
+}
+
+QStringList legend()
+{
+    QStringList out{u"États (visibilité et base de la plus basse couche SCT, BKN, OVC ou VV) :"_s};
+    for (ColourState s : {ColourState::Blu, ColourState::Wht, ColourState::Grn, ColourState::Ylo1, ColourState::Ylo2,
+                          ColourState::Amb, ColourState::Red})
+        out.append(u"  "_s + colourStateMeaning(s));
+    out.append(QString());
+    out.append(u"Catégories de vol (visibilité et plafond, première couche BKN, OVC ou VV) :"_s);
+    for (FlightCategory c : {FlightCategory::Vfr, FlightCategory::Mvfr, FlightCategory::Ifr, FlightCategory::Lifr})
+        out.append(u"  "_s + flightCategoryMeaning(c));
+    out.append(QString());
+    out.append(u"Badges pâles et encadrés, suivis de « ancien » ou « muet » : le dernier rapport a plus de %1 min "
+               "(ancien) ou de %2 h (muet), ou le fichier de la station a disparu ; l'état n'est plus sûr, et la "
+               "station passe après celles dont le rapport est à jour."_s.arg(StationBoard::OldAfterMinutes)
+                   .arg(StationBoard::MuteAfterHours));
+    out.append(comingHeader() + u" : le pire état de la prévision dans les %1 heures qui viennent, et l'heure UTC "
+                                "où il commence ; « observation pire que la prévision » quand le rapport de "
+                                "maintenant est pire que chacune de ces heures ; « prévision en attente » : pas "
+                                "encore reçue ; « — » : pas de prévision."_s.arg(StationBoard::ForecastAlertHours));
+    out.append(u"Tendance : ce que disent les groupes BECMG, TEMPO ou NOSIG du rapport."_s);
+    out.append(u"Touches : Alt+1 à Alt+9 montrent la station de ce numéro (l'ordre du tableau, qui ne change pas "
+               "avec le temps) ; flèches et Entrée dans le résumé ; F1 cette légende ; Échap ferme."_s);
     return out;
 }
 
@@ -182,6 +288,8 @@ QStringList lines(const QList<SummaryRow> &rows)
             parts.append(colourStateName(r.state));
         if (r.category != FlightCategory::None)
             parts.append(flightCategoryName(r.category));
+        if (!r.staleWord.isEmpty())
+            parts.append(r.staleWord);
         parts.append(r.age);
         if (r.state != ColourState::None || r.visibility != u"—") {
             parts.append(u"visibilité "_s + r.visibility);
@@ -191,6 +299,8 @@ QStringList lines(const QList<SummaryRow> &rows)
             parts.append(u"tendance "_s + arrow(r.trend));
         if (r.coming != ColourState::None)
             parts.append(u"prévu "_s + r.comingText);
+        if (!r.comingNote.isEmpty())
+            parts.append(r.comingNote);
         out.append(parts.join(u" · "_s));
     }
     return out;

@@ -126,6 +126,7 @@ void CirrolinkCore::wireCycle()
 {
     connect(m_cycle, &FetchCycle::callStarted, this, [this](const QDateTime &when, int station) {
         emit callStarted(when, station);
+        emit callMade(when);
         emit captionChanged(stationCode(station) + QStringLiteral("  Connexion en cours..."));
     });
     connect(m_cycle, &FetchCycle::requestSent, this, &CirrolinkCore::requestSent);
@@ -184,6 +185,7 @@ void CirrolinkCore::wireWatch()
         m_signs->clear(file == StationFile::Report ? fetchSign(station) : forecastSign(station));
     });
     connect(m_watch, &StationWatch::failed, this, &CirrolinkCore::watchFailed);
+    connect(m_watch, &StationWatch::askStarted, this, [this] { emit callMade(m_options.fetch.clock()); });
 }
 
 void CirrolinkCore::watchFailed(int station, StationFile file, const FetchFailure &failure, bool keepsFailing)

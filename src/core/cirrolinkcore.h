@@ -103,6 +103,9 @@ public:
 signals:
     // The hourly cycle's call: its local time and station.
     void callStarted(const QDateTime &when, int station);
+    // A request went out to the server, the cycle's or the watch's: its
+    // local time, what "Dernier appel" says.
+    void callMade(const QDateTime &when);
     void requestSent(int station);
     void ticked();
     void retrying(int station);

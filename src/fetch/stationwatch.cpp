@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 StationWatch::StationWatch(FetchSettings settings, WatchIntervals intervals, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -73,8 +75,10 @@ void StationWatch::setStations(const QStringList &codes)
             continue;
         }
         stations.append(makeStation(code));
-        if (m_running)
+        if (m_running) {
             begin(stations.last(), m_settings.clockUtc());
+            stations.last().forecastAfterReport = true;
+        }
     }
     // What is left was taken away: its fetches go with it.
     for (const Station &gone : std::as_const(m_stations)) {
@@ -230,6 +234,18 @@ void StationWatch::startAsk(int station, StationFile file)
     request.ifModifiedSince = w.lastModified;
     request.identify = true;
     w.fetch->start(request);
+    emit askStarted(station, file);
+}
+
+void StationWatch::reportAnswered(int station)
+{
+    // Its forecast joins the asks waiting, after the report's own turn.
+    if (!std::exchange(m_stations[station].forecastAfterReport, false))
+        return;
+    if (m_stations[station].forecast.fetch->isActive())
+        return;
+    ask(station, StationFile::Forecast);
+    startAsks();
 }
 
 void StationWatch::onReceived(int station, StationFile file, const FetchedFile &fetched)
@@ -249,6 +265,7 @@ void StationWatch::onReceived(int station, StationFile file, const FetchedFile &
             w.schedule.reportSeen(fetched.observedUtc, now);
         if (!same)
             emit reportFound(station, fetched);
+        reportAnswered(station);
     } else {
         w.failures = 0;
         w.nextAsk = now.addSecs(m_intervals.forecastSecs);
@@ -263,6 +280,7 @@ void StationWatch::onNotModified(int station, StationFile file)
     const QDateTime now = m_settings.clockUtc();
     if (file == StationFile::Report) {
         m_stations[station].report.schedule.unchanged(now);
+        reportAnswered(station);
     } else {
         m_stations[station].forecast.failures = 0;
         m_stations[station].forecast.nextAsk = now.addSecs(m_intervals.forecastSecs);
@@ -278,6 +296,7 @@ void StationWatch::onFailed(int station, StationFile file, const FetchFailure &f
     if (file == StationFile::Report) {
         m_stations[station].report.schedule.failed(now, failure.retryAfterSecs);
         inARow = m_stations[station].report.schedule.failuresInARow();
+        reportAnswered(station);
     } else {
         Watched &w = m_stations[station].forecast;
         if (failure.kind == FetchFailure::Kind::NotFound) {

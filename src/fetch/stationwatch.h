@@ -31,7 +31,7 @@ public:
 
     // The stations watched, by code; a station's number is its place here.
     // A station kept keeps its schedule; a new one is asked for at once
-    // while the watch runs.
+    // while the watch runs, and its forecast right after its first report.
     void setStations(const QStringList &codes);
     int stationCount() const { return int(m_stations.size()); }
     // Least time between two asks starting, whatever is due: fifty stations
@@ -62,6 +62,8 @@ signals:
     void forecastFound(int station, const FetchedFile &file);
     // The forecast file is missing (404).
     void forecastMissing(int station);
+    // An ask goes out to the server.
+    void askStarted(int station, StationFile file);
     // An ask answered (200 or 304): the station's sign may go.
     void answered(int station, StationFile file);
     // An ask that failed; `keepsFailing` once it has failed
@@ -83,6 +85,9 @@ private:
         QString code;
         Watched report;
         Watched forecast;
+        // Put on the board while the watch runs: its forecast is asked as
+        // soon as its first report is answered, not a quarter of an hour on.
+        bool forecastAfterReport = false;
     };
     struct Ask
     {
@@ -102,6 +107,7 @@ private:
     void onReceived(int station, StationFile file, const FetchedFile &fetched);
     void onNotModified(int station, StationFile file);
     void onFailed(int station, StationFile file, const FetchFailure &failure);
+    void reportAnswered(int station);
     void armTimer();
 
     FetchSettings m_settings;

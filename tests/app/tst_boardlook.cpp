@@ -50,11 +50,15 @@ void TestBoardLook::everyTextReads_data()
                               ColourState::Ylo2, ColourState::Amb, ColourState::Red}) {
             const QString name = s == ColourState::None ? u"no state"_s : colourStateName(s);
             QTest::addRow("%s: %s badge", theme, qPrintable(name)) << BoardLook::stateBadge(s, t);
+            QTest::addRow("%s: %s badge, dimmed", theme, qPrintable(name))
+                << BoardLook::dimmed(BoardLook::stateBadge(s, t), t);
         }
         for (FlightCategory c : {FlightCategory::None, FlightCategory::Vfr, FlightCategory::Mvfr, FlightCategory::Ifr,
                                  FlightCategory::Lifr}) {
             const QString name = c == FlightCategory::None ? u"no category"_s : flightCategoryName(c);
             QTest::addRow("%s: %s badge", theme, qPrintable(name)) << BoardLook::categoryBadge(c, t);
+            QTest::addRow("%s: %s badge, dimmed", theme, qPrintable(name))
+                << BoardLook::dimmed(BoardLook::categoryBadge(c, t), t);
         }
         for (Freshness f : {Freshness::None, Freshness::Current, Freshness::Old, Freshness::Mute, Freshness::Unpublished})
             QTest::addRow("%s: %s", theme, qPrintable(StationBoard::freshnessText(f))) << BoardLook::freshness(f, t);
@@ -80,6 +84,9 @@ void TestBoardLook::everyTextReads()
     QVERIFY(ink.text.isValid() && ink.background.isValid());
     const double ratio = BoardLook::contrast(ink.text, ink.background);
     QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3:1"_s.arg(ink.text.name(), ink.background.name()).arg(ratio, 0, 'f', 2)));
+    // A dimmed badge is only its outline: the outline must show.
+    if (ink.dashed)
+        QVERIFY(BoardLook::contrast(ink.border, ink.background) >= 1.5);
 }
 
 void TestBoardLook::themeFollowsTheDesktop()

@@ -80,6 +80,8 @@ private slots:
     void summaryAtAGlance();
     void forecastPastItsValidityIsPerimee();
     void keys();
+    void altKeysFollowTheBoardNotTheSort();
+    void badgesSayWhatTheyMean();
     void thousandsOfGroupsAreShownInPart();
     void oneHugeGroupKeepsTheLayout();
     void aHostileNameIsPlainTextInTheToolTip();
@@ -234,23 +236,32 @@ void TestBoardWindow::summaryAtAGlance()
     QCOMPARE(cells("summaryAge"), (QStringList{u"il y a 30 min"_s, u"il y a 2 j 0 h"_s, u"aucun message publié"_s}));
     QCOMPARE(cells("summaryVisibility"), (QStringList{u"1,4 km"_s, u"10 km ou plus"_s, u"—"_s}));
     QCOMPARE(cells("summaryCeiling"), (QStringList{u"400 ft"_s, u"aucun"_s, u"—"_s}));
-    QCOMPARE(cells("summaryComing"), (QStringList{u"—"_s, u"AMB à 14 h"_s, u"—"_s}));
+    // Nancy's and Frescaty's forecasts have not come yet.
+    QCOMPARE(cells("summaryComing"), (QStringList{u"prévision en attente"_s, u"AMB à 14 h"_s, u"prévision en attente"_s}));
+    // Ochey's report of two days ago is no news of now: "muet", pale badges.
+    QCOMPARE(cells("summaryStale"), (QStringList{QString(), u"muet"_s, QString()}));
+    QCOMPARE(cells("summaryNumber"), (QStringList{u"1"_s, u"3"_s, u"2"_s}));
+    const QStringList stale = cells("summaryStale");
 
     // Grabbed as it is drawn (all of it, even where a narrow screen makes it
     // scroll sideways): each badge on its colour, its name whole.
     const QImage shot = summary->grab().toImage();
     int badges = 0;
     for (const char *name : {"summaryState", "summaryCategory", "summaryComing"}) {
-        for (const QLabel *l : summary->findChildren<QLabel *>(QLatin1StringView(name))) {
-            if (l->text() == u"—")
+        const QList<QLabel *> labels = summary->findChildren<QLabel *>(QLatin1StringView(name));
+        for (qsizetype row = 0; row < labels.size(); ++row) {
+            const QLabel *l = labels[row];
+            if (l->styleSheet().isEmpty())  // "—", "prévision en attente": words, no badge
                 continue;
             ++badges;
             const ColourState state = l->text() == u"AMB" || l->text().startsWith(u"AMB ") ? ColourState::Amb
                                                                                            : ColourState::Blu;
-            const Ink ink = qstrcmp(name, "summaryCategory") == 0
+            Ink ink = qstrcmp(name, "summaryCategory") == 0
                 ? BoardLook::categoryBadge(l->text() == u"LIFR" ? FlightCategory::Lifr : FlightCategory::Vfr,
                                            BoardTheme::Light)
                 : BoardLook::stateBadge(state, BoardTheme::Light);
+            if (qstrcmp(name, "summaryComing") != 0 && !stale[row].isEmpty())
+                ink = BoardLook::dimmed(ink, BoardTheme::Light);
             const QImage part = TestSupport::cutOut(shot, summary, l);
             const QColor middle = part.pixelColor(2 * part.devicePixelRatio() + 2, part.height() / 2);
             QVERIFY2(TestSupport::inkRows(part, ink.background) > part.height() / 2,
@@ -337,6 +348,76 @@ void TestBoardWindow::keys()
     QVERIFY(!window.findChild<QLabel *>(u"historyCheck"_s)->text().isEmpty());
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+void TestBoardWindow::altKeysFollowTheBoardNotTheSort()
+{
+    auto board = filledBoard();
+    BoardWindow window(board.get());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Frescaty, the board's second station, is on the last line; then its
+    // first report, in fog, puts it on the first: Alt+2 follows it.
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(window.shownStation(), 1);
+    QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), u"LFSF  Frescaty"_s);
+    board->recordObservation(1, {u"LFSF 121200Z 00000KT 0300 FG VV002 M01/M01 Q1015"_s, Noon, Noon});
+    QCOMPARE(window.findChild<QPushButton *>(u"station0"_s)->text(), u"LFSF  Frescaty"_s);
+    QTest::keyClick(&window, Qt::Key_1, Qt::AltModifier);
+    QCOMPARE(window.shownStation(), 0);
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(window.shownStation(), 1);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QPushButton *>(u"station0"_s));
+    QCOMPARE(window.findChild<QLabel *>(u"summaryNumber"_s)->text(), u"2"_s);
+    QVERIFY(window.findChild<QPushButton *>(u"station0"_s)->toolTip().contains(u"Alt+2"_s));
+}
+
+void TestBoardWindow::badgesSayWhatTheyMean()
+{
+    auto board = filledBoard();
+    board->recordForecast(2, u"TAF LFSO 121100Z 1212/1312 00000KT 9999 SCT040 TEMPO 1214/1216 1500 BR BKN005"_s,
+                          Noon.addSecs(-3600), Noon);
+    BoardWindow window(board.get());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Nancy's AMB and LIFR, in the summary and on its card; Ochey's forecast
+    // AMB; Ochey's old BLU says it is old.
+    auto *summary = window.findChild<QWidget *>(u"summary"_s);
+    const auto tips = [](const QWidget *parent, const char *name) {
+        QStringList out;
+        for (const QLabel *l : parent->findChildren<QLabel *>(QLatin1StringView(name)))
+            out.append(l->toolTip());
+        return out;
+    };
+    auto *card = window.findChild<QGroupBox *>(u"card0"_s);
+    const QString amb = colourStateMeaning(ColourState::Amb);
+    QVERIFY(amb.startsWith(u"AMB : visibilité sous 1\u00a0600\u00a0m ou base des nuages sous 300\u00a0ft"_s));
+    QVERIFY2(tips(summary, "summaryState").value(0).contains(amb), qPrintable(tips(summary, "summaryState").value(0)));
+    QVERIFY(tips(summary, "summaryCategory").value(0).contains(flightCategoryMeaning(FlightCategory::Lifr)));
+    QVERIFY(tips(summary, "summaryComing").value(1).contains(amb));
+    QVERIFY(tips(summary, "summaryState").value(1).contains(colourStateMeaning(ColourState::Blu)));
+    QVERIFY(tips(summary, "summaryState").value(1).contains(u"ne dit plus le temps actuel"_s));
+    QVERIFY(tips(card, "state").value(0).contains(amb));
+    QVERIFY(tips(card, "category").value(0).contains(flightCategoryMeaning(FlightCategory::Lifr)));
+    // Ochey's card reads as old as its line.
+    auto *ochey = window.findChild<QGroupBox *>(u"card2"_s)->findChild<QLabel *>(u"state"_s);
+    QVERIFY(ochey->toolTip().contains(u"ne dit plus le temps actuel"_s));
+    QVERIFY(ochey->styleSheet().contains(u"dashed"_s));
+    QVERIFY(window.findChild<QLabel *>(u"summaryHead9"_s)->text().contains(u"6 prochaines heures"_s));
+
+    // The legend, by its key and by its button, lists every badge.
+    QVERIFY(!window.findChild<QWidget *>(u"legend"_s));
+    QTest::keyClick(&window, Qt::Key_F1);
+    auto *legend = window.findChild<QWidget *>(u"legend"_s);
+    QVERIFY(legend && legend->isVisible());
+    const QString text = legend->findChild<QLabel *>(u"legendText"_s)->text();
+    QVERIFY(text.contains(amb) && text.contains(flightCategoryMeaning(FlightCategory::Mvfr)));
+    QCOMPARE(legend->findChild<QLabel *>(u"legendText"_s)->textFormat(), Qt::PlainText);
+    legend->close();
+    QTest::mouseClick(window.findChild<QPushButton *>(u"legendButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(legend->isVisible());
 }
 
 void TestBoardWindow::thousandsOfGroupsAreShownInPart()

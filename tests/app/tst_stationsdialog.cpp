@@ -35,6 +35,8 @@ private slots:
     void findAddOrderRemoveWithTheKeyboard();
     void withoutTheListACodeCanBeTyped();
     void aFullBoardSaysSo();
+    void stationsAlreadyOnTheBoardSaySo_data();
+    void stationsAlreadyOnTheBoardSaySo();
 };
 
 void TestStationsDialog::findAddOrderRemoveWithTheKeyboard()
@@ -140,3 +142,61 @@ void TestStationsDialog::aFullBoardSaysSo()
 
 QTEST_MAIN(TestStationsDialog)
 #include "tst_stationsdialog.moc"
+
+void TestStationsDialog::stationsAlreadyOnTheBoardSaySo_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("button");  // for the first result
+    // Frescaty is on the board, not in the list.
+    QTest::newRow("a fixed station the list lacks") << u"frescaty"_s << QStringList{u"LFSF"_s}
+                                                    << u"Déjà au tableau : LFSF (station fixe)."_s
+                                                    << u"Déjà au tableau"_s;
+    QTest::newRow("a fixed station by its code") << u"lfso"_s << QStringList{u"LFSO"_s}
+                                                 << u"Déjà au tableau : LFSO (station fixe)."_s
+                                                 << u"Déjà au tableau"_s;
+    QTest::newRow("one there, one not") << u"nancy"_s << QStringList{u"LFSN"_s, u"LFJL"_s}
+                                        << u"Déjà au tableau : LFSN (station fixe)."_s << u"Déjà au tableau"_s;
+    QTest::newRow("an added one") << u"epinal"_s << QStringList{u"LFSG"_s} << u"Déjà au tableau : LFSG."_s
+                                  << u"Déjà au tableau"_s;
+    QTest::newRow("none there") << u"strasbourg"_s << QStringList{u"LFST"_s} << QString()
+                                << u"&Ajouter au tableau"_s;
+}
+
+void TestStationsDialog::stationsAlreadyOnTheBoardSaySo()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, note);
+    QFETCH(QString, button);
+    StationRoster roster(Seed, nullptr);
+    QVERIFY(roster.add(u"LFSG"_s, u"Épinal"_s));
+    StationsDialog dialog(&roster, QStringLiteral(CIRROLINK_STATIONS_FIXTURE));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.search(query);
+    auto *results = dialog.findChild<QTreeWidget *>(u"stationResults"_s);
+    QStringList codes;
+    for (int i = 0; i < results->topLevelItemCount(); ++i)
+        codes.append(results->topLevelItem(i)->text(0));
+    QTEST(codes, "codes");
+    auto *label = dialog.findChild<QLabel *>(u"alreadyOnBoard"_s);
+    QCOMPARE(label->isVisible() ? label->text() : QString(), note);
+    auto *add = dialog.findChild<QPushButton *>(u"addStation"_s);
+    QCOMPARE(add->text(), button);
+    QCOMPARE(add->isEnabled(), !button.startsWith(u"Déjà"_s));
+    const int before = roster.count();
+    QCOMPARE(dialog.addCurrent(), add->isEnabled());
+    // Nancy's search: the next line, Metz, can be added.
+    if (codes.size() > 1) {
+        results->setCurrentItem(results->topLevelItem(1));
+        QCOMPARE(add->text(), u"&Ajouter au tableau"_s);
+        QVERIFY(add->isEnabled());
+        QVERIFY(dialog.addCurrent());
+        QCOMPARE(add->text(), u"Déjà au tableau"_s);
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(results->currentItem()->text(0), u"LFJL"_s);
+        QCOMPARE(label->text(), u"Déjà au tableau : LFSN (station fixe), LFJL."_s);
+    }
+    QCOMPARE(roster.count(), before + (codes.size() > 1 ? 1 : 0) + (button.startsWith(u"Déjà"_s) ? 0 : 1));
+}

@@ -815,11 +815,20 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     QTRY_VERIFY(!window->findChild<ForecastFetch *>()->isFetching());
     QVERIFY(watch->isRunning());
 
-    // 10 minutes after the cycle, the watch asks: nothing new yet.
+    // 10 minutes after the cycle, the watch asks: nothing new yet. The
+    // last call is the watch's, written as the cycle's.
+    const auto lastCall = [&options] {
+        return u"Dernier : appel  : "_s + options.fetch.clock().toString(u"dd/MM/yyyy HH:mm:ss") + u' ';
+    };
+    auto *label1 = child<QLabel>(window.get(), "Label1");
+    const QString cycleCall = label1->text();
     now = now.addSecs(600);
     watch->runDue();
     QTRY_VERIFY(!watch->isFetching());
     QCOMPARE(entries(text1), 3);
+    QCOMPARE(label1->text(), lastCall());
+    QVERIFY(label1->text() != cycleCall);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(server.lastRequest().contains("If-Modified-Since: "));
 
     now = QDateTime(QDate(2026, 12, 12), QTime(13, 34), Qt::UTC);

@@ -22,6 +22,35 @@ BoardObservation observed(const QString &line, const QDateTime &when)
 
 } // namespace
 
+namespace {
+
+// How a station of the freshness table stands: a report this many minutes
+// old (negative: none), its file gone since, or never found at all.
+struct Standing
+{
+    int ageMinutes = -1;
+    bool fileGone = false;
+};
+
+void stand(StationBoard &board, int station, const QString &body, const Standing &standing)
+{
+    const QString code = board.card(station).code;
+    if (standing.ageMinutes >= 0) {
+        const QDateTime when = Noon.addSecs(-60LL * standing.ageMinutes);
+        board.recordObservation(station, observed(code + when.toString(u" ddhhmm'Z' "_s) + body, when));
+    }
+    if (standing.fileGone)
+        board.recordFailure(station, Noon, u"fichier introuvable (404)"_s, true);
+}
+
+const QString Clear = u"24010KT 9999 FEW040 08/03 Q1015"_s;
+const QString Fog = u"00000KT 0300 FG VV002 M01/M01 Q1015"_s;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Standing)
+Q_DECLARE_METATYPE(BadgeStyle)
+Q_DECLARE_METATYPE(ColourState)
 Q_DECLARE_METATYPE(TrendDirection)
 Q_DECLARE_METATYPE(ForecastAge)
 
@@ -36,6 +65,12 @@ private slots:
     void forecastAge_data();
     void forecastAge();
     void rowsWorstFirst();
+    void staleReportsDoNotReadAsCurrent_data();
+    void staleReportsDoNotReadAsCurrent();
+    void staleReportsSortAfterCurrentOnes();
+    void forecastColumn_data();
+    void forecastColumn();
+    void badgeTipsSayTheThresholds();
     void trend_data();
     void trend();
     void periodTimes_data();
@@ -160,6 +195,132 @@ void TestBoardSummary::rowsWorstFirst()
     QCOMPARE(rows[2].state, ColourState::None);
     QCOMPARE(BoardSummary::lines(rows).first(),
              u"LFSO Ochey · AMB · LIFR · il y a 30 min · visibilité 1,4 km · plafond 400 ft · tendance ↗"_s);
+}
+
+void TestBoardSummary::staleReportsDoNotReadAsCurrent_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<Standing>("standing");
+    QTest::addColumn<ColourState>("state");
+    QTest::addColumn<BadgeStyle>("badges");
+    QTest::addColumn<QString>("staleWord");
+    QTest::addColumn<QString>("age");
+    QTest::newRow("current BLU") << Clear << Standing{30} << ColourState::Blu << BadgeStyle::Bright << QString()
+                                 << u"il y a 30 min"_s;
+    QTest::newRow("BLU, 90 minutes: still current")
+        << Clear << Standing{90} << ColourState::Blu << BadgeStyle::Bright << QString() << u"il y a 1 h 30"_s;
+    QTest::newRow("BLU, ancien") << Clear << Standing{150} << ColourState::Blu << BadgeStyle::Dimmed << u"ancien"_s
+                                 << u"il y a 2 h 30"_s;
+    QTest::newRow("BLU, muet") << Clear << Standing{25 * 60} << ColourState::Blu << BadgeStyle::Dimmed << u"muet"_s
+                               << u"il y a 1 j 1 h"_s;
+    QTest::newRow("BLU, its file gone since") << Clear << Standing{20, true} << ColourState::Blu
+                                              << BadgeStyle::Dimmed << u"muet"_s << u"il y a 20 min"_s;
+    QTest::newRow("current RED") << Fog << Standing{10} << ColourState::Red << BadgeStyle::Bright << QString()
+                                 << u"il y a 10 min"_s;
+    QTest::newRow("RED, ancien") << Fog << Standing{130} << ColourState::Red << BadgeStyle::Dimmed << u"ancien"_s
+                                 << u"il y a 2 h 10"_s;
+    QTest::newRow("no report yet") << QString() << Standing{} << ColourState::None << BadgeStyle::Bright << QString()
+                                   << u"aucun rapport"_s;
+    QTest::newRow("never published") << QString() << Standing{-1, true} << ColourState::None << BadgeStyle::Bright
+                                     << QString() << u"aucun message publié"_s;
+}
+
+void TestBoardSummary::staleReportsDoNotReadAsCurrent()
+{
+    QFETCH(QString, body);
+    QFETCH(Standing, standing);
+    QFETCH(BadgeStyle, badges);
+    QFETCH(QString, staleWord);
+    StationBoard board(threeStations(), [] { return Noon; });
+    stand(board, 0, body, standing);
+    const SummaryRow row = BoardSummary::row(board, 0);
+    QTEST(row.state, "state");
+    QCOMPARE(row.badges, badges);
+    QCOMPARE(row.staleWord, staleWord);
+    QTEST(row.age, "age");
+    // The tips say it too, and the tray's line.
+    QCOMPARE(row.stateTip.contains(u"ne dit plus"_s) || row.stateTip.contains(u"a pu changer"_s),
+             badges == BadgeStyle::Dimmed);
+    if (!staleWord.isEmpty())
+        QVERIFY(BoardSummary::lines({row}).first().contains(u" · "_s + staleWord + u" · "_s));
+}
+
+void TestBoardSummary::staleReportsSortAfterCurrentOnes()
+{
+    const QList<StationBoard::Station> stations = {
+        {u"LFSN"_s, u"Nancy"_s},    {u"LFSF"_s, u"Frescaty"_s}, {u"LFSO"_s, u"Ochey"_s},  {u"LFJL"_s, u"Metz"_s},
+        {u"LFSG"_s, u"Épinal"_s},   {u"LFST"_s, u"Strasbourg"_s}, {u"ELLX"_s, u"Luxembourg"_s}};
+    StationBoard board(stations, [] { return Noon; });
+    stand(board, 0, Clear, Standing{20});        // current BLU
+    stand(board, 1, QString(), Standing{-1, true});  // never published
+    stand(board, 2, Fog, Standing{150});         // ancien RED
+    stand(board, 3, Clear, Standing{25 * 60});   // muet BLU
+    // LFSG: nothing yet
+    stand(board, 5, u"00000KT 1400 BR OVC004 04/04 Q1021"_s, Standing{10});  // current AMB
+    stand(board, 6, Clear, Standing{5, true});   // BLU, file gone since
+    QStringList order;
+    for (const SummaryRow &r : BoardSummary::rows(board))
+        order.append(r.code);
+    // Current by state; then stale by state, then none, never published last.
+    QCOMPARE(order, (QStringList{u"LFST"_s, u"LFSN"_s, u"LFSO"_s, u"LFJL"_s, u"ELLX"_s, u"LFSG"_s, u"LFSF"_s}));
+    // Numbers follow the board, not the sort.
+    QCOMPARE(BoardSummary::rows(board).constFirst().number, 6);
+}
+
+void TestBoardSummary::forecastColumn_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("ageMinutes");
+    QTest::addColumn<QString>("forecast");  // "404": the server has none; empty: none come yet
+    QTest::addColumn<QString>("coming");
+    QTest::addColumn<QString>("note");
+    const QString amb = u"TAF LFSN 121100Z 1212/1318 24010KT 9999 BKN030 TEMPO 1214/1216 1500 BR"_s;
+    QTest::newRow("RED observed, AMB forecast: said") << Fog << 10 << amb << u"AMB à 14 h"_s
+                                                      << u"observation pire que la prévision"_s;
+    QTest::newRow("GRN observed, AMB forecast") << u"24010KT 4000 BR BKN010 08/03 Q1015"_s << 10 << amb
+                                                << u"AMB à 14 h"_s << QString();
+    QTest::newRow("RED observed and forecast")
+        << Fog << 10 << u"TAF LFSN 121100Z 1212/1318 00000KT 0300 FG VV002"_s << u"RED à 12 h"_s << QString();
+    QTest::newRow("RED of an old report: not compared") << Fog << 150 << amb << u"AMB à 14 h"_s << QString();
+    QTest::newRow("forecast not come yet") << Clear << 10 << QString() << u"prévision en attente"_s << QString();
+    QTest::newRow("no forecast on the server") << Clear << 10 << u"404"_s << u"—"_s << QString();
+    QTest::newRow("a forecast that cannot be read") << Clear << 10 << u"BONJOUR"_s << u"—"_s << QString();
+}
+
+void TestBoardSummary::forecastColumn()
+{
+    QFETCH(QString, body);
+    QFETCH(int, ageMinutes);
+    QFETCH(QString, forecast);
+    StationBoard board(threeStations(), [] { return Noon; });
+    stand(board, 0, body, Standing{ageMinutes});
+    if (forecast == u"404")
+        board.recordNoForecast(0);
+    else if (!forecast.isEmpty())
+        board.recordForecast(0, forecast, QDateTime(), Noon);
+    const SummaryRow row = BoardSummary::rows(board).constFirst();
+    QCOMPARE(row.code, u"LFSN"_s);
+    QTEST(row.comingText, "coming");
+    QTEST(row.comingNote, "note");
+    QVERIFY(!row.comingTip.isEmpty());
+    QVERIFY(BoardSummary::comingHeader().contains(u"6 prochaines heures"_s));
+    QVERIFY(BoardSummary::comingHeader().contains(u"UTC"_s));
+}
+
+void TestBoardSummary::badgeTipsSayTheThresholds()
+{
+    // A current RED LIFR: its meanings; the legend lists every state and category.
+    StationBoard board(threeStations(), [] { return Noon; });
+    stand(board, 0, Fog, Standing{10});
+    const SummaryRow row = BoardSummary::rows(board).constFirst();
+    QCOMPARE(row.stateTip, colourStateMeaning(ColourState::Red));
+    QCOMPARE(row.categoryTip, flightCategoryMeaning(FlightCategory::Lifr));
+    const QString legend = BoardSummary::legend().join(u'\n');
+    for (ColourState s : {ColourState::Blu, ColourState::Wht, ColourState::Grn, ColourState::Ylo1, ColourState::Ylo2,
+                          ColourState::Amb, ColourState::Red})
+        QVERIFY2(legend.contains(colourStateMeaning(s)), qPrintable(colourStateName(s)));
+    for (FlightCategory c : {FlightCategory::Vfr, FlightCategory::Mvfr, FlightCategory::Ifr, FlightCategory::Lifr})
+        QVERIFY2(legend.contains(flightCategoryMeaning(c)), qPrintable(flightCategoryName(c)));
 }
 
 void TestBoardSummary::trend_data()

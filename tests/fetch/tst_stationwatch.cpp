@@ -73,6 +73,7 @@ private slots:
     void forecastEveryQuarterHour();
     void manyStationsAreAskedOneAfterAnother();
     void stationsAddedAndMovedKeepTheirSchedules();
+    void anAddedStationsForecastFollowsItsFirstReport();
 
 private:
     FetchSettings settings(quint16 port);
@@ -454,6 +455,43 @@ void TestStationWatch::stationsAddedAndMovedKeepTheirSchedules()
     fresh.begin(m_now);
     QCOMPARE(watch->reportSchedule(0).nextAskUtc(), fresh.nextAskUtc());  // a new one as at a start
     QCOMPARE(watch->nextForecastAskUtc(0), utc(11, 21));
+    watch->stop();
+}
+
+void TestStationWatch::anAddedStationsForecastFollowsItsFirstReport()
+{
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"LFJL.TXT"_s),
+                                        "2026/12/12 11:00\nLFJL 121100Z 21012KT 9999 BKN012 07/05 Q1011\n"));
+    QVERIFY(TestSupport::writeWholeFile(m_dir->filePath(u"LFJL.TAF.TXT"_s),
+                                        "2026/12/12 11:00\nTAF LFJL 121100Z 1212/1312 22008KT 9999 SCT040\n"));
+    auto server = TestSupport::startStandIn(m_dir->path());
+    QStringList asked;
+    connect(server.get(), &StandInServer::requestReceived, this, [&asked](const QString &line) {
+        asked.append(line.section(u' ', 1, 1));  // "/data/forecasts/taf/stations/LFJL.TXT"
+    });
+    auto watch = startWatch(server->port());
+    QSignalSpy started(watch.get(), &StationWatch::askStarted);
+    QSignalSpy forecasts(watch.get(), &StationWatch::forecastFound);
+    // Metz put on the board at 11:06: its report a minute later, its
+    // forecast as soon as the report is in, by the same clock, not at 11:21.
+    m_now = utc(11, 6);
+    watch->setStations({u"LFSN"_s, u"LFJL"_s});
+    QCOMPARE(watch->nextForecastAskUtc(1), utc(11, 21));
+    m_now = watch->reportSchedule(1).nextAskUtc();
+    QCOMPARE(m_now, utc(11, 7));
+    watch->runDue();
+    QTRY_COMPARE(forecasts.size(), 1);
+    QCOMPARE(forecasts[0][1].value<FetchedFile>().code, u"LFJL"_s);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(!asked[0].contains(u"taf"_s) && asked[1].contains(u"taf"_s), qPrintable(asked.join(u' ')));
+    QVERIFY(asked[1].endsWith(u"/LFJL.TXT"_s));
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started[1][1].value<StationFile>(), StationFile::Forecast);
+    // Then at the usual pace.
+    QCOMPARE(watch->nextForecastAskUtc(1), utc(11, 22));
+    QTRY_VERIFY(!watch->isFetching());
+    runAt(*watch, utc(11, 8));
+    QCOMPARE(asked.size(), 2);
     watch->stop();
 }
 
