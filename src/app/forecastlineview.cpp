@@ -205,9 +205,9 @@ void ForecastLineView::paintEvent(QPaintEvent *)
     const int nowWidth = fm.horizontalAdvance(nowText) + 2;
     const int textX = std::min(nowX + 3, width() - nowWidth);
     p.drawText(QRect(textX, 0, nowWidth, line), Qt::AlignLeft | Qt::AlignVCenter, nowText);
-    // What grey means, at the right end of the top row.
+    // What the hours without a colour mean, at the right end of the top row.
     if (anyGrey) {
-        const QString greyText = u"gris : pas de prévision"_s;
+        const QString greyText = u"pas de prévision"_s;
         const int greyWidth = fm.horizontalAdvance(greyText) + 2;
         const int swatch = line * 2 / 3;
         const int left = width() - greyWidth - swatch - 4;
