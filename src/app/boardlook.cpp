@@ -258,11 +258,17 @@ QColor ceilingLine(BoardTheme theme)
 QColor nowLine(BoardTheme theme)
 {
     switch (theme) {
-    case BoardTheme::Light: return QColor(0xc0, 0x00, 0x80);
-    case BoardTheme::Dark: return QColor(0xff, 0x70, 0xd0);
-    case BoardTheme::Night: return White;
+    case BoardTheme::Light: return QColor(0x80, 0x00, 0x60);
+    case BoardTheme::Dark: return QColor(0xff, 0xb0, 0xf0);
+    // Pale, yet of the night's hue: white would dazzle.
+    case BoardTheme::Night: return QColor(0xff, 0xd0, 0xc0);
     }
     return Black;
+}
+
+QColor nowHalo(BoardTheme theme)
+{
+    return windowOf(theme);
 }
 
 QString styleSheet(const Ink &ink, bool badge)

@@ -58,6 +58,9 @@ QColor stateFill(ColourState state, BoardTheme theme);
 QColor visibilityLine(BoardTheme theme);
 QColor ceilingLine(BoardTheme theme);
 QColor nowLine(BoardTheme theme);
+// "Now" is drawn between two thin lines of this colour, so that it reads on
+// every state's colour: on night's bright red as on black.
+QColor nowHalo(BoardTheme theme);
 
 // The contrast ratio of two colours, 1 to 21.
 double contrast(const QColor &a, const QColor &b);

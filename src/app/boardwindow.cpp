@@ -196,6 +196,7 @@ void BoardWindow::redraw()
     }
     m_summary->redraw(m_theme);
     m_alerts->redraw(m_theme);
+    keepAlertsWhole();
     for (int station = 0; station < m_cards.size(); ++station) {
         m_cards[station]->setExportEnabled(canExport());
         m_cards[station]->redraw(*m_board, station, m_store, m_theme);
@@ -222,18 +223,55 @@ void BoardWindow::setTheme(BoardTheme theme)
 
 void BoardWindow::setWallDisplay(bool on)
 {
-    if (on == m_wall)
+    if (on == m_wall) {
+        if (on && isVisible() && !isFullScreen())
+            showFullScreen();
         return;
+    }
     m_wall = on;
     if (on) {
+        // Where the board stood, to stand there again after the wall; a
+        // board not shown yet has no place of its own.
+        m_normalGeometry = isVisible() && !isFullScreen() ? geometry() : QRect();
         m_normalFont = font();
         QFont large = m_normalFont;
         large.setPointSizeF(large.pointSizeF() * WallFontScale);
         setFont(large);
-        showFullScreen();
+        // The screen's size at once: the minimum width set for the normal
+        // font must not hold the full-screen window wider than the screen.
+        fitHeight();
+        if (const QScreen *s = screen())
+            setGeometry(s->geometry());
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+        if (isVisible())
+            showFullScreen();
     } else {
         setFont(m_normalFont);
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        fitHeight();
+        if (m_normalGeometry.isValid()) {
+            setGeometry(m_normalGeometry);
+        } else if (const QScreen *s = screen()) {
+            // First shown on the wall: back in the middle of the screen.
+            const QRect room = s->availableGeometry();
+            QRect place(QPoint(), QSize(std::min(room.width(), 1200), room.height() * 9 / 10));
+            place.moveCenter(room.center());
+            setGeometry(place);
+        }
+        if (isVisible())
+            showNormal();
+    }
+}
+
+void BoardWindow::scaleStyledTexts()
+{
+    // A label with a style sheet of its own (a badge, an age, an alert)
+    // keeps the font it had when the sheet was set: Qt passes a new font on
+    // to it only from a parent that has a sheet too. It is given its
+    // parent's, parents first, so that on the wall every text grows together.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->testAttribute(Qt::WA_StyleSheet) && w->parentWidget())
+            w->setFont(w->parentWidget()->font());
     }
 }
 
@@ -378,6 +416,7 @@ int BoardWindow::stationInView() const
 
 void BoardWindow::fitHeight()
 {
+    keepAlertsWhole();
     // The summary shows every station up to a few; past that it scrolls too.
     QWidget *summary = m_summaryScroll->widget();
     summary->adjustSize();
@@ -385,10 +424,11 @@ void BoardWindow::fitHeight()
     const int scrollBar = m_summaryScroll->horizontalScrollBar()->sizeHint().height();
     m_summaryScroll->setFixedHeight(qMin(summary->sizeHint().height(), rowHeight * (SummaryRowsShown + 1)) + 2);
     // Never narrower than the summary, as far as the screen allows; on a
-    // narrower screen the summary scrolls sideways.
+    // narrower screen the summary scrolls sideways. On the wall the whole
+    // screen is the board's.
     int screenWidth = 1200;
     if (const QScreen *s = screen())
-        screenWidth = s->availableGeometry().width() * 95 / 100;
+        screenWidth = m_wall ? s->geometry().width() - 2 : s->availableGeometry().width() * 95 / 100;
     const int summaryWidth = summary->sizeHint().width() + layout()->contentsMargins().left()
         + layout()->contentsMargins().right() + m_summaryScroll->verticalScrollBar()->sizeHint().width();
     setMinimumWidth(qMin(summaryWidth, screenWidth));
@@ -417,6 +457,22 @@ void BoardWindow::fitHeight()
     resize(width, qMin(needed, room));
 }
 
+void BoardWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepAlertsWhole();
+}
+
+void BoardWindow::keepAlertsWhole()
+{
+    // An alert too long for the width wraps: its box takes the lines'
+    // height, which the window's layout does not ask of it by itself.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = m_alerts->heightForWidth(width() - margins.left() - margins.right());
+    if (needed > 0 && m_alerts->minimumHeight() != needed)
+        m_alerts->setMinimumHeight(needed);
+}
+
 void BoardWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -426,8 +482,10 @@ void BoardWindow::showEvent(QShowEvent *event)
 void BoardWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        scaleStyledTexts();
         QMetaObject::invokeMethod(this, &BoardWindow::fitHeight, Qt::QueuedConnection);
+    }
     // Looked at: the marks of the alerts go.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         m_board->acknowledge();

@@ -86,6 +86,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     BoardSummaryView *makeSummary();
@@ -95,6 +96,8 @@ private:
     void redraw();
     void remakeCards();
     void fitHeight();
+    void scaleStyledTexts();
+    void keepAlertsWhole();
     bool canExport() const { return m_store != nullptr && !m_export; }
 
     StationBoard *m_board;
@@ -103,6 +106,7 @@ private:
     bool m_wall = false;
     int m_shown = 0;
     QFont m_normalFont;
+    QRect m_normalGeometry;
     BoardSummaryView *m_summary = nullptr;
     AlertListView *m_alerts = nullptr;
     QList<StationCardView *> m_cards;

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -90,16 +92,67 @@ double ForecastLineView::nowFraction() const
     return std::clamp(double(m_firstHourUtc.secsTo(m_nowUtc)) / (3600.0 * m_states.size()), 0.0, 1.0);
 }
 
+QRect ForecastLineView::boxesRect() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const int captions = fm.horizontalAdvance(u"Nancy "_s);
+    return QRect(captions, line, qMax(1, width() - captions - 1), int(line * 1.6));
+}
+
+int ForecastLineView::hourEdge(int hour) const
+{
+    const QRect boxes = boxesRect();
+    if (m_states.isEmpty())
+        return boxes.left();
+    return boxes.left() + int((qint64(boxes.width()) * hour + m_states.size() / 2) / m_states.size());
+}
+
+QList<ForecastLineView::Run> ForecastLineView::runs() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const QRect boxes = boxesRect();
+    QList<Run> out;
+    for (int i = 0; i < m_states.size();) {
+        int j = i;
+        while (j < m_states.size() && m_states[j] == m_states[i])
+            ++j;
+        Run run{i, j, QRect(QPoint(hourEdge(i), boxes.top()), QPoint(hourEdge(j) - 1, boxes.bottom())), QRect()};
+        // The state's name, not its colour alone, once a run, where it has room.
+        const QString name = colourStateName(m_states[i]);
+        const int nameWidth = fm.horizontalAdvance(name);
+        if (!name.isEmpty() && nameWidth + 4 <= run.box.width())
+            run.name = QRect(run.box.center().x() - nameWidth / 2, boxes.center().y() - fm.height() / 2, nameWidth,
+                             fm.height());
+        out.append(run);
+        i = j;
+    }
+    return out;
+}
+
+QList<QLine> ForecastLineView::hourTicks() const
+{
+    // Short marks along the bottom edge, under the names' line: an hour
+    // line across the box would cut "AMB" in two.
+    const QRect boxes = boxesRect();
+    const int nameBottom = boxes.center().y() + fontMetrics().height() / 2;
+    const int top = std::max(nameBottom + 1, boxes.bottom() - std::max(3, boxes.height() / 6));
+    QList<QLine> ticks;
+    for (int i = 1; i < m_states.size(); ++i)
+        ticks.append(QLine(hourEdge(i), top, hourEdge(i), boxes.bottom()));
+    return ticks;
+}
+
 QSize ForecastLineView::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(u"Nancy 00 h"_s) + 27 * fontMetrics().horizontalAdvance(u"000"_s),
-            int(fontMetrics().height() * 4.6)};
+            int(fontMetrics().height() * 4.6) + 2};
 }
 
 QSize ForecastLineView::minimumSizeHint() const
 {
     return {fontMetrics().horizontalAdvance(u"Nancy "_s) + 9 * fontMetrics().horizontalAdvance(u"00 h "_s),
-            int(fontMetrics().height() * 4.6)};
+            int(fontMetrics().height() * 4.6) + 2};
 }
 
 void ForecastLineView::paintEvent(QPaintEvent *)
@@ -112,57 +165,71 @@ void ForecastLineView::paintEvent(QPaintEvent *)
     const int captions = fm.horizontalAdvance(u"Nancy "_s);
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor window = palette().color(QPalette::Window);
-    // Rows, top to bottom: "maintenant", the boxes, the UTC hours, Nancy's.
-    const QRectF boxes(captions, line, width() - captions - 1, int(line * 1.6));
-    const double w = boxes.width() / m_states.size();
-    const auto xOf = [&](int hour) { return boxes.left() + w * hour; };
-
-    for (int i = 0; i < m_states.size();) {
-        int j = i;
-        while (j < m_states.size() && m_states[j] == m_states[i])
-            ++j;
-        const QRectF run(xOf(i), boxes.top(), w * (j - i), boxes.height());
-        const Ink badge = BoardLook::stateBadge(m_states[i], m_theme);
-        p.fillRect(run, m_states[i] == ColourState::None ? BoardLook::stateFill(ColourState::None, m_theme)
-                                                         : badge.background);
-        // The state's name, not its colour alone, where the run has room.
-        const QString name = colourStateName(m_states[i]);
-        if (!name.isEmpty() && fm.horizontalAdvance(name) + 4 <= run.width()) {
+    // Rows, top to bottom: "maintenant" and the grey's meaning, the boxes,
+    // the UTC hours, Nancy's.
+    const QRect boxes = boxesRect();
+    const QColor grey = BoardLook::stateFill(ColourState::None, m_theme);
+    bool anyGrey = false;
+    const QList<Run> all = runs();
+    for (const Run &run : all) {
+        const ColourState state = m_states[run.first];
+        anyGrey = anyGrey || state == ColourState::None;
+        const Ink badge = BoardLook::stateBadge(state, m_theme);
+        p.fillRect(run.box, state == ColourState::None ? grey : badge.background);
+        if (!run.name.isEmpty()) {
             p.setPen(badge.text);
-            p.drawText(run, Qt::AlignCenter, name);
+            p.drawText(run.name, Qt::AlignCenter, colourStateName(state));
         }
-        i = j;
     }
-    p.setPen(palette().color(QPalette::Mid));
-    for (int i = 0; i <= m_states.size(); ++i)
-        p.drawLine(QPointF(xOf(i), boxes.top()), QPointF(xOf(i), boxes.bottom()));
-    p.drawRect(boxes);
+    // Lines as filled columns of whole pixels: a pen's line at a scale of 2
+    // may fall on the pixel before, inside the hour to the left.
+    const QColor mid = palette().color(QPalette::Mid);
+    for (const QLine &tick : hourTicks())
+        p.fillRect(QRect(tick.p1(), tick.p2()), mid);
+    for (const Run &run : all) {
+        if (run.first > 0)
+            p.fillRect(QRect(run.box.left(), run.box.top(), 1, run.box.height()), mid);
+    }
+    p.setPen(mid);
+    p.drawRect(boxes.adjusted(0, 0, -1, -1));
 
     // The past, dimmed under a veil of the window's colour.
-    const double nowX = boxes.left() + boxes.width() * nowFraction();
+    const int nowX = boxes.left() + int(std::lround(boxes.width() * nowFraction()));
     QColor veil = window;
     veil.setAlpha(150);
-    p.fillRect(QRectF(boxes.left(), boxes.top(), nowX - boxes.left(), boxes.height()), veil);
-    const QColor nowColour = BoardLook::nowLine(m_theme);
-    p.setPen(QPen(nowColour, 2));
-    p.drawLine(QPointF(nowX, 0), QPointF(nowX, boxes.bottom()));
+    p.fillRect(QRect(boxes.left(), boxes.top(), nowX - boxes.left(), boxes.height()), veil);
+    p.fillRect(QRect(nowX - 2, boxes.top(), 4, boxes.height()), BoardLook::nowHalo(m_theme));
+    p.fillRect(QRect(nowX - 1, 0, 2, boxes.bottom() + 1), BoardLook::nowLine(m_theme));
     p.setPen(ink);
     const QString nowText = u"maintenant"_s;
-    const double textX = std::min(nowX + 3, double(width()) - fm.horizontalAdvance(nowText));
-    p.drawText(QRectF(textX, 0, fm.horizontalAdvance(nowText) + 2, line), Qt::AlignLeft | Qt::AlignVCenter, nowText);
+    const int nowWidth = fm.horizontalAdvance(nowText) + 2;
+    const int textX = std::min(nowX + 3, width() - nowWidth);
+    p.drawText(QRect(textX, 0, nowWidth, line), Qt::AlignLeft | Qt::AlignVCenter, nowText);
+    // What the hours without a colour mean, at the right end of the top row.
+    if (anyGrey) {
+        const QString greyText = u"pas de prévision"_s;
+        const int greyWidth = fm.horizontalAdvance(greyText) + 2;
+        const int swatch = line * 2 / 3;
+        const int left = width() - greyWidth - swatch - 4;
+        if (left > textX + nowWidth + 8) {
+            p.fillRect(QRect(left, (line - swatch) / 2, swatch, swatch), grey);
+            p.drawRect(QRect(left, (line - swatch) / 2, swatch - 1, swatch - 1));
+            p.drawText(QRect(left + swatch + 4, 0, greyWidth, line), Qt::AlignLeft | Qt::AlignVCenter, greyText);
+        }
+    }
 
     // Every third hour, in UTC and in Nancy's time, under its box's left edge.
-    const double utcRow = boxes.bottom() + 1;
-    p.drawText(QRectF(0, utcRow, captions, line), Qt::AlignLeft | Qt::AlignVCenter, u"UTC"_s);
-    p.drawText(QRectF(0, utcRow + line, captions, line), Qt::AlignLeft | Qt::AlignVCenter, u"Nancy"_s);
+    const int utcRow = boxes.bottom() + 2;
+    p.drawText(QRect(0, utcRow, captions, line), Qt::AlignLeft | Qt::AlignVCenter, u"UTC"_s);
+    p.drawText(QRect(0, utcRow + line, captions, line), Qt::AlignLeft | Qt::AlignVCenter, u"Nancy"_s);
     const QStringList utc = utcLabels();
     const QStringList nancy = nancyLabels();
     for (int k = 0, i = firstLabelledHour(); i < m_states.size(); i += LabelEvery, ++k) {
-        const double x = xOf(i);
-        p.drawLine(QPointF(x, boxes.bottom()), QPointF(x, boxes.bottom() + 3));
-        const double textWidth = std::max(fm.horizontalAdvance(utc[k]), fm.horizontalAdvance(nancy[k])) + 2;
-        const double left = std::min(x + 2, double(width()) - textWidth);
-        p.drawText(QRectF(left, utcRow, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, utc[k]);
-        p.drawText(QRectF(left, utcRow + line, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, nancy[k]);
+        const int x = hourEdge(i);
+        p.drawLine(x, boxes.bottom() + 1, x, boxes.bottom() + 3);
+        const int textWidth = std::max(fm.horizontalAdvance(utc[k]), fm.horizontalAdvance(nancy[k])) + 2;
+        const int left = std::min(x + 2, width() - textWidth);
+        p.drawText(QRect(left, utcRow, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, utc[k]);
+        p.drawText(QRect(left, utcRow + line, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, nancy[k]);
     }
 }

@@ -28,6 +28,24 @@ public:
     // Where "now" stands, from 0 to the width of the boxes.
     double nowFraction() const;
 
+    // The drawing's geometry, for the painting and for tests: the row of
+    // boxes; the left edge of hour i (0 to the hour count), whole pixels
+    // from the cumulative position so that boxes side by side share their
+    // edge; each run of equal hours and the rectangle of its name (empty
+    // where the name does not fit); the hour ticks, which stop under the
+    // names.
+    QRect boxesRect() const;
+    int hourEdge(int hour) const;
+    struct Run
+    {
+        int first = 0;
+        int end = 0;  // one past the last hour
+        QRect box;
+        QRect name;
+    };
+    QList<Run> runs() const;
+    QList<QLine> hourTicks() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "historystripview.h"
 
+#include "legaltime.h"
 #include "plaintext.h"
 #include "stationboard.h"
 
@@ -7,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,33 +89,51 @@ QStringList HistoryStripView::hourLabels() const
     return out;
 }
 
+QStringList HistoryStripView::nancyHourLabels() const
+{
+    QStringList out;
+    for (const HistoryStrip::Hour &h : m_hours) {
+        if (h.startUtc.time().hour() % LabelEveryHours == 0) {
+            const QDateTime u = h.startUtc.toUTC();
+            out.append(hourText(LegalTime::parisFromUtc({u.date(), u.time().hour(), 0}).hour));
+        }
+    }
+    return out;
+}
+
 QRect HistoryStripView::plotArea() const
 {
     const QFontMetrics fm = fontMetrics();
     const int left = fm.horizontalAdvance(visibilityLabels().last()) + 8;
-    const int right = fm.horizontalAdvance(ceilingLabels().last()) + 8;
+    const int right = std::max(fm.horizontalAdvance(ceilingLabels().last()), fm.horizontalAdvance(u"Nancy"_s)) + 8;
     const int line = fm.height();
-    // A row for the legend above, one for the hours below.
-    return QRect(left, line + 4, qMax(1, width() - left - right), qMax(1, height() - 2 * line - 8));
+    // A row for the legend above, two for the hours below (UTC, Nancy).
+    return QRect(left, line + 4, qMax(1, width() - left - right), qMax(1, height() - 3 * line - 10));
+}
+
+int HistoryStripView::slotEdge(int slot) const
+{
+    const QRect area = plotArea();
+    return area.left() + int((qint64(area.width()) * slot + HistoryStrip::Hours / 2) / HistoryStrip::Hours);
 }
 
 QSize HistoryStripView::sizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
     return {fm.horizontalAdvance(u"10 km10000 ft"_s) + 16 + HistoryStrip::Hours * fm.horizontalAdvance(u"00"_s) / 2 * 3,
-            fm.height() * 10};
+            fm.height() * 11};
 }
 
 QSize HistoryStripView::minimumSizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
-    return {fm.horizontalAdvance(u"10 km10000 ft"_s) + 16 + 8 * fm.horizontalAdvance(u"00 h "_s), fm.height() * 8};
+    return {fm.horizontalAdvance(u"10 km10000 ft"_s) + 16 + 8 * fm.horizontalAdvance(u"00 h "_s), fm.height() * 9};
 }
 
 void HistoryStripView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QRectF area = QRectF(plotArea()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF area = QRectF(plotArea());
     paintHours(p, area);
     paintScales(p, area);
     paintSeries(p, area);
@@ -121,11 +142,12 @@ void HistoryStripView::paintEvent(QPaintEvent *)
 
 void HistoryStripView::paintHours(QPainter &p, const QRectF &area) const
 {
-    const double w = area.width();
     const double h = area.height();
     p.fillRect(area, palette().base());
-    for (int i = 0; i < m_hours.size(); ++i) {
-        const QRectF slot(area.left() + w * i / HistoryStrip::Hours, area.top(), w / HistoryStrip::Hours, h);
+    for (int i = 0; i < m_hours.size() && i < HistoryStrip::Hours; ++i) {
+        // Whole pixels, each slot ending where the next begins: a colour
+        // with alpha drawn twice on a shared column would show as a seam.
+        const QRect slot(slotEdge(i), int(area.top()), slotEdge(i + 1) - slotEdge(i), int(h));
         if (m_hours[i].gap) {
             p.fillRect(slot, BoardLook::stateFill(ColourState::None, m_theme));
             continue;
@@ -166,57 +188,59 @@ void HistoryStripView::paintScales(QPainter &p, const QRectF &area) const
         p.drawText(QRectF(area.right() + 6, y - line / 2.0, width() - area.right() - 6, line),
                    Qt::AlignLeft | Qt::AlignVCenter, cLabels[k]);
     }
-    // Hours in UTC under the strip, every sixth.
-    for (int i = 0; i < m_hours.size(); ++i) {
-        const int hour = m_hours[i].startUtc.time().hour();
-        if (hour % LabelEveryHours != 0)
+    // Hours in UTC and in Nancy's time under the strip, every sixth.
+    const QStringList utc = hourLabels();
+    const QStringList nancy = nancyHourLabels();
+    for (int i = 0, k = 0; i < m_hours.size(); ++i) {
+        if (m_hours[i].startUtc.time().hour() % LabelEveryHours != 0)
             continue;
-        const double x = area.left() + area.width() * i / HistoryStrip::Hours;
-        p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
-        const QString text = hourText(hour);
-        const double tw = fm.horizontalAdvance(text) + 2;
-        p.drawText(QRectF(std::clamp(x - tw / 2, 0.0, area.right() - tw), area.bottom() + 3, tw, line), Qt::AlignCenter,
-                   text);
+        const int x = slotEdge(i);
+        p.drawLine(x, int(area.bottom()), x, int(area.bottom()) + 3);
+        const int tw = std::max(fm.horizontalAdvance(utc[k]), fm.horizontalAdvance(nancy[k])) + 2;
+        const int left = std::clamp(x - tw / 2, 0, int(area.right()) - tw);
+        p.drawText(QRect(left, int(area.bottom()) + 4, tw, line), Qt::AlignCenter, utc[k]);
+        p.drawText(QRect(left, int(area.bottom()) + 4 + line, tw, line), Qt::AlignCenter, nancy[k]);
+        ++k;
     }
-    // The hours' unit under the ceiling's axis, clear of the first hour's label.
-    p.drawText(QRectF(area.right() + 6, area.bottom() + 3, width() - area.right() - 6, line),
+    // The rows' names under the ceiling's axis, clear of the hours' labels.
+    p.drawText(QRectF(area.right() + 6, area.bottom() + 4, width() - area.right() - 6, line),
                Qt::AlignLeft | Qt::AlignVCenter, u"UTC"_s);
+    p.drawText(QRectF(area.right() + 6, area.bottom() + 4 + line, width() - area.right() - 6, line),
+               Qt::AlignLeft | Qt::AlignVCenter, u"Nancy"_s);
 }
 
 void HistoryStripView::paintSeries(QPainter &p, const QRectF &area) const
 {
-    const double w = area.width();
     const double h = area.height();
-    // A value per hour, joined across hours that have one.
+    // A value per hour, held across its hour: a step, so that an hour alone
+    // between gaps is a dash the width of its slot, not a dot.
     const auto drawSeries = [&](auto valueOf, auto yOf, const QColor &colour) {
-        p.setPen(QPen(colour, 2));
+        p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         QPainterPath path;
         bool drawing = false;
-        for (int i = 0; i < m_hours.size(); ++i) {
+        for (int i = 0; i < m_hours.size() && i < HistoryStrip::Hours; ++i) {
             const std::optional<int> v = valueOf(m_hours[i]);
             if (!v) {
                 drawing = false;
                 continue;
             }
-            const QPointF point(area.left() + w * (i + 0.5) / HistoryStrip::Hours, area.top() + yOf(*v, h));
+            const double y = area.top() + yOf(*v, h);
             if (drawing)
-                path.lineTo(point);
+                path.lineTo(slotEdge(i), y);
             else
-                path.moveTo(point);
+                path.moveTo(slotEdge(i), y);
+            path.lineTo(slotEdge(i + 1), y);
             drawing = true;
-            p.drawPoint(point);
         }
         p.drawPath(path);
     };
-    p.setRenderHint(QPainter::Antialiasing);
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.visibilityMetres; },
                [](int v, double height) { return HistoryStrip::yOfMetres(v, height); },
                BoardLook::visibilityLine(m_theme));
     drawSeries([](const HistoryStrip::Hour &hour) { return hour.ceilingFeet; },
                [](int v, double height) { return HistoryStrip::yOfFeet(v, height); }, BoardLook::ceilingLine(m_theme));
-    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(area);
+    p.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
 void HistoryStripView::paintNowAndLegend(QPainter &p, const QRectF &area) const
@@ -229,8 +253,9 @@ void HistoryStripView::paintNowAndLegend(QPainter &p, const QRectF &area) const
     if (!m_hours.isEmpty() && m_nowUtc.isValid())
         nowX = area.left()
             + std::clamp(HistoryStrip::xOf(m_nowUtc, m_hours.first().startUtc, area.width()), 0.0, area.width());
-    p.setPen(QPen(BoardLook::nowLine(m_theme), 2));
-    p.drawLine(QPointF(nowX, area.top() - 2), QPointF(nowX, area.bottom()));
+    const int now = int(std::lround(nowX));
+    p.fillRect(QRect(now - 2, int(area.top()), 4, int(area.height())), BoardLook::nowHalo(m_theme));
+    p.fillRect(QRect(now - 1, int(area.top()) - 2, 2, int(area.height()) + 2), BoardLook::nowLine(m_theme));
 
     // The legend, above: each line with its name and unit, then "now".
     double x = area.left();

@@ -10,7 +10,7 @@ class QPainter;
 // Draws a station's last 48 hours: each hour's background in the colour
 // state of its report, gaps left grey, visibility and ceiling on logarithmic
 // scales with their axes (km on the left, ft on the right), the colour-state
-// thresholds dotted, the hours in UTC below, a legend above and "now" marked;
+// thresholds dotted, the hours in UTC and in Nancy's time below, a legend above and "now" marked;
 // pointing at an hour shows its report.
 class HistoryStripView : public QWidget
 {
@@ -24,11 +24,15 @@ public:
     const QList<HistoryStrip::Hour> &hours() const { return m_hours; }
     // Where the hours are drawn, within the widget.
     QRect plotArea() const;
+    // The left edge of slot i (0 to 48), in whole pixels from the cumulative
+    // position: slots side by side share their edge, with no seam between.
+    int slotEdge(int slot) const;
 
     // The axes' labels, bottom to top; the hours', left to right.
     static QStringList visibilityLabels();
     static QStringList ceilingLabels();
     QStringList hourLabels() const;
+    QStringList nancyHourLabels() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

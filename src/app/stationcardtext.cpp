@@ -3,7 +3,11 @@
 #include "boardsummary.h"
 #include "frenchreading.h"
 #include "legaltime.h"
+#include "metargroups.h"
 #include "plaintext.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,6 +16,7 @@ namespace StationCardText {
 namespace {
 
 const QChar Nbsp(0x00a0);
+const QChar NarrowNbsp(0x202f);
 
 QString optionalNumber(const std::optional<int> &value, const QString &unit)
 {
@@ -65,9 +70,23 @@ QString speed(int knots)
     return u"%1%2kt (%3%2km/h)"_s.arg(knots).arg(Nbsp).arg(knotsToKmh(knots));
 }
 
-QString feetAndMetres(const std::optional<int> &feet)
+// The body's groups of these kinds, read as the French reading reads them.
+// The groups are views into `reportLine`.
+QStringList bodyWords(const QString &reportLine, std::initializer_list<GroupKind> kinds, bool keep)
 {
-    return feet ? u"%1%3ft (%2%3m)"_s.arg(*feet).arg(feetToMetres(*feet)).arg(Nbsp) : u"—"_s;
+    const MetarGroups all(reportLine);
+    QVarLengthArray<MetarGroup, 48> chosen;
+    for (qsizetype i = 0; i < all.bodyEnd; ++i) {
+        const bool listed = std::find(kinds.begin(), kinds.end(), all.groups[i].kind) != kinds.end();
+        if (listed == keep)
+            chosen.append(all.groups[i]);
+    }
+    return FrenchReading::words(chosen.constData(), chosen.constData() + chosen.size());
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'/';
 }
 
 QString monospace(const QStringList &escapedGroups)
@@ -122,17 +141,87 @@ QString forecastHead(const TafForecast &t, ForecastAge age, const QDateTime &now
     return head;
 }
 
-QStringList forecastPeriods(const TafForecast &t, ForecastAge age, const QDateTime &nowUtc)
+QString groupedDigits(const QString &text)
 {
-    QStringList lines;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text[i].isDigit() || (i > 0 && isWordCharacter(text[i - 1]))) {
+            out.append(text[i++]);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        const qsizetype length = end - i;
+        // "1,4 km" and "0,5" keep their digits; so does "121130Z".
+        const bool alone = end == text.size() || !isWordCharacter(text[end]);
+        if (length < 5 || !alone) {
+            out.append(QStringView(text).sliced(i, length));
+        } else {
+            for (qsizetype k = 0; k < length; ++k) {
+                if (k > 0 && (length - k) % 3 == 0)
+                    out.append(NarrowNbsp);
+                out.append(text[i + k]);
+            }
+        }
+        i = end;
+        // "400 ft": the unit stays with its number.
+        static const QStringList Units = {u"ft"_s, u"m"_s, u"km"_s, u"kt"_s, u"hPa"_s, u"°C"_s, u"SM"_s, u"inHg"_s,
+                                          u"km/h"_s, u"m/s"_s, u"min"_s, u"h"_s};
+        if (end + 1 < text.size() && text[end] == u' ') {
+            qsizetype wordEnd = end + 1;
+            while (wordEnd < text.size() && !text[wordEnd].isSpace() && text[wordEnd] != u',' && text[wordEnd] != u')')
+                ++wordEnd;
+            if (Units.contains(QStringView(text).sliced(end + 1, wordEnd - end - 1))) {
+                out.append(Nbsp);
+                i = end + 1;
+            }
+        }
+    }
+    return out;
+}
+
+QString countdown(qint64 seconds)
+{
+    const qint64 minutes = (std::max<qint64>(seconds, 0) + 59) / 60;
+    // Close at hand, to the minute; within the hour, to five minutes;
+    // within three hours, to the half hour; further, to the hour.
+    if (minutes < 10)
+        return u"dans %1 min"_s.arg(std::max<qint64>(minutes, 1));
+    qint64 rounded = 0;
+    if (minutes < 58)
+        return u"dans %1 min"_s.arg((minutes + 2) / 5 * 5);
+    if (minutes < 165)
+        rounded = (minutes + 15) / 30 * 30;
+    else
+        rounded = (minutes + 30) / 60 * 60;
+    return rounded % 60 == 0 ? u"dans %1 h"_s.arg(rounded / 60)
+                             : u"dans %1 h %2"_s.arg(rounded / 60).arg(rounded % 60, 2, 10, QChar(u'0'));
+}
+
+QString periodWhen(const TafPeriod &period, const QDateTime &nowUtc)
+{
+    switch (BoardSummary::periodTime(period, nowUtc)) {
+    case BoardSummary::PeriodTime::Finished: return QString();
+    case BoardSummary::PeriodTime::Current: return u"en cours"_s;
+    case BoardSummary::PeriodTime::Coming: break;
+    }
+    return countdown(nowUtc.secsTo(period.fromUtc));
+}
+
+QList<PeriodLine> forecastPeriods(const TafForecast &t, ForecastAge age, const QDateTime &nowUtc)
+{
+    QList<PeriodLine> lines;
     if (age == ForecastAge::Expired)
         return lines;
     for (const TafPeriod &p : t.periods) {
-        const QString when = BoardSummary::periodTimeText(p, nowUtc);
+        const QString when = periodWhen(p, nowUtc);
         if (!when.isEmpty())
-            lines.append(when + u" — "_s + p.text);
+            lines.append({when, groupedDigits(BoardSummary::cutLongGroups(p.text))});
     }
-    lines.append(t.temperatures);
+    for (const QString &temperature : t.temperatures)
+        lines.append({QString(), groupedDigits(BoardSummary::cutLongGroups(temperature))});
     return lines;
 }
 
@@ -157,16 +246,31 @@ QString forecastGroups(const QList<TafGroup> &all)
     return monospace(written);
 }
 
-QString visibility(const ObservationFacts &f)
+QString visibility(const QString &reportLine, const ObservationFacts &f)
 {
-    return f.visibilityMetres
-        ? u"%1%3m (%2%3ft)"_s.arg(*f.visibilityMetres).arg(qRound(*f.visibilityMetres / 0.3048)).arg(Nbsp)
-        : u"—"_s;
+    QString text = BoardSummary::visibilityText(f.visibilityMetres);
+    // The first visibility is the one above; a second one or one with a
+    // direction ("1500SW") is the lowest.
+    QStringList words = bodyWords(reportLine, {GroupKind::Visibility, GroupKind::MinimumVisibility}, true);
+    if (!words.isEmpty())
+        words.removeFirst();
+    for (const QString &w : std::as_const(words))
+        text += u", "_s + w;
+    return groupedDigits(text);
 }
 
-QString clouds(const ObservationFacts &f)
+QString clouds(const QString &reportLine, const ObservationFacts &f)
 {
-    return u"base "_s + feetAndMetres(f.cloudBaseFeet) + u", plafond "_s + feetAndMetres(f.ceilingFeet);
+    // Layers under the reading's words; the ceiling, which the flight
+    // category reads, is the first broken or overcast one ("FEW040 BKN100":
+    // 10000 ft), and the sky seen through the fog (VV) is one too.
+    QStringList layers = bodyWords(reportLine, {GroupKind::Cloud, GroupKind::VerticalVisibility, GroupKind::NoCloud}, true);
+    if (layers.isEmpty() && bodyWords(reportLine, {GroupKind::Cavok}, true).size() == 1)
+        layers.append(u"pas de nuage significatif (CAVOK)"_s);
+    const QString ceiling = u"plafond (première couche BKN/OVC) : "_s
+        + (f.ceilingFeet ? FrenchReading::feetWithMetres(*f.ceilingFeet) : u"aucun"_s);
+    return groupedDigits(BoardSummary::cutLongGroups(layers.join(u", "_s)) + (layers.isEmpty() ? QString() : u"\n"_s)
+                         + ceiling);
 }
 
 QString wind(const WindFacts &w)
@@ -203,11 +307,19 @@ QString weather(const ObservationFacts &f)
 
 QString reading(const QString &reportLine)
 {
+    // The lines above say these groups already.
+    const QStringList words = bodyWords(reportLine,
+                                        {GroupKind::Wind, GroupKind::WindSector, GroupKind::Cavok, GroupKind::Visibility,
+                                         GroupKind::MinimumVisibility, GroupKind::WholeMiles, GroupKind::Miles,
+                                         GroupKind::Weather, GroupKind::Cloud, GroupKind::VerticalVisibility,
+                                         GroupKind::NoCloud, GroupKind::Temperatures, GroupKind::Pressure,
+                                         GroupKind::Colour},
+                                        false);
     // A group of 62,000 characters is cut first: it could not be wrapped.
-    QString text = BoardSummary::cutLongGroups(bodyReading(reportLine));
+    QString text = BoardSummary::cutLongGroups(words.join(u", "_s));
     if (text.size() > ShownReading)
         text = text.left(ShownReading) + u" …"_s;
-    return text.isEmpty() ? u"—"_s : text;
+    return text.isEmpty() ? u"—"_s : groupedDigits(text);
 }
 
 QString trend(const QString &reportLine, const ObservationFacts &f)
@@ -216,7 +328,7 @@ QString trend(const QString &reportLine, const ObservationFacts &f)
         return u"—"_s;
     const TrendDirection direction = BoardSummary::trendOf(reportLine, f);
     return (direction == TrendDirection::None ? QString() : BoardSummary::arrow(direction) + u' ')
-        + BoardSummary::cutLongGroups(f.trend);
+        + groupedDigits(BoardSummary::cutLongGroups(f.trend));
 }
 
 QString reportGroups(const QString &reportLine, const QStringList &unread)

@@ -26,21 +26,46 @@ QString age(const StationBoard &board, int station);
 
 // "émise le 12/12 à 11 h 00 UTC (il y a 1 h), valable du … au … UTC".
 QString forecastHead(const TafForecast &forecast, ForecastAge age, const QDateTime &nowUtc);
-// The periods in force and to come, then the temperatures; none once it expired.
-QStringList forecastPeriods(const TafForecast &forecast, ForecastAge age, const QDateTime &nowUtc);
+// The periods in force and to come, each when and what ("dans 4 h",
+// "visibilité 800 m…"), then the temperatures with no "when"; none once it
+// expired.
+struct PeriodLine
+{
+    QString when;
+    QString what;
+    friend bool operator==(const PeriodLine &, const PeriodLine &) = default;
+};
+QList<PeriodLine> forecastPeriods(const TafForecast &forecast, ForecastAge age, const QDateTime &nowUtc);
 // Why there is no forecast to read: "pas de prévision", its fault, "—".
 QString noForecast(const StationCard &card);
 // The forecast as written, the groups no rule read underlined.
 QString forecastGroups(const QList<TafGroup> &groups);
 
-// "1400 m (4593 ft)", "base 400 ft (122 m), plafond 400 ft (122 m)".
-QString visibility(const ObservationFacts &facts);
-QString clouds(const ObservationFacts &facts);
+// Numbers in French: from five digits on, grouped by three with a narrow
+// no-break space ("12000 ft" reads "12 000 ft"), and held to their unit by
+// a no-break space, so that a line never ends between them. Digits that
+// belong to a group as written ("R27/P1500", "121130Z") are left alone.
+QString groupedDigits(const QString &text);
+// How long until a forecast period begins, said as people say it: "dans
+// 25 min", "dans 1 h 30", "dans 4 h" (not "dans 3 h 59").
+QString countdown(qint64 seconds);
+// "en cours", a countdown, or empty once the period is over.
+QString periodWhen(const TafPeriod &period, const QDateTime &nowUtc);
+
+// As the summary writes it: "1400 m" is "1,4 km", 9999 "10 km ou plus";
+// then a minimum visibility the report gives.
+QString visibility(const QString &reportLine, const ObservationFacts &facts);
+// Every layer of the report, then the ceiling and what it is: "quelques
+// nuages à 4000 ft (1 220 m)" and "plafond (première couche BKN/OVC) :
+// aucun". Metres are those of the reading, to the nearest ten.
+QString clouds(const QString &reportLine, const ObservationFacts &facts);
 // "240° 19 kt (35 km/h), rafales 40 kt (74 km/h), variable de 210° à 270°", "calme".
 QString wind(const WindFacts &wind);
 QString temperature(const ObservationFacts &facts);
 QString weather(const ObservationFacts &facts);
-// The report read in French, cut where a report of thousands of groups
+// What the report says besides the lines above it (visibility, clouds, wind,
+// temperatures, weather, colour): automatic, runway ranges, recent weather,
+// wind shear… One place per fact. Cut where a report of thousands of groups
 // would take seconds to lay out.
 QString reading(const QString &reportLine);
 QString trend(const QString &reportLine, const ObservationFacts &facts);

@@ -43,7 +43,15 @@ StationCardView::StationCardView(const StationCard &station, int place, QWidget 
     m_trend = plainLabel(this, "trend", true);
     m_raw = markedLabel(this, "raw");
     m_forecast = plainLabel(this, "forecast", true);
-    m_forecastPeriods = plainLabel(this, "forecastPeriods", true);
+    // Each period's "when" in a column of its own, so that its wrapped
+    // lines stand under its text.
+    m_forecastPeriods = new QWidget(this);
+    m_forecastPeriods->setObjectName(u"forecastPeriods"_s);
+    m_periodGrid = new QGridLayout(m_forecastPeriods);
+    m_periodGrid->setContentsMargins(0, 0, 0, 0);
+    m_periodGrid->setVerticalSpacing(2);
+    m_periodGrid->setColumnStretch(1, 1);
+    m_forecastPeriods->setVisible(false);
     m_forecastRaw = markedLabel(this, "forecastRaw");
     m_forecastLine = new ForecastLineView(this);
     m_history = new HistoryStripView(this);
@@ -73,6 +81,7 @@ void StationCardView::lay()
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(name, row, 0);
         grid->addWidget(value, row++, 1);
+        return name;
     };
     add(u"Observé :"_s, m_observed);
     add(u"Dernier appel :"_s, m_lastFetch);
@@ -81,13 +90,13 @@ void StationCardView::lay()
     add(u"Vent :"_s, m_wind);
     add(u"Température :"_s, m_temperature);
     add(u"Temps présent :"_s, m_weather);
-    add(u"Lecture :"_s, m_reading);
+    add(u"Autres éléments :"_s, m_reading);
     add(u"Tendance :"_s, m_trend);
     add(u"Rapport :"_s, m_raw);
     add(u"Prévision :"_s, m_forecast);
-    add(QString(), m_forecastPeriods);
-    add(QString(), m_forecastRaw);
-    add(u"24 h à venir :"_s, m_forecastLine);
+    grid->addWidget(m_forecastPeriods, row++, 1);
+    grid->addWidget(m_forecastRaw, row++, 1);
+    m_forecastLineCaption = add(u"24 h à venir :"_s, m_forecastLine);
     add(u"48 h passées :"_s, m_history);
     grid->addWidget(m_exportButton, row++, 1, Qt::AlignRight);
 }
@@ -150,15 +159,14 @@ void StationCardView::redrawForecast(const StationBoard &board, int station, Boa
     const StationCard &model = board.card(station);
     const QDateTime now = board.nowUtc().toUTC();
     const ForecastAge age = board.forecastAge(station);
-    QStringList periods;
+    QList<StationCardText::PeriodLine> periods;
     if (model.forecast && model.forecast->valid) {
         m_forecast->setText(StationCardText::forecastHead(*model.forecast, age, now));
         periods = StationCardText::forecastPeriods(*model.forecast, age, now);
     } else {
         m_forecast->setText(StationCardText::noForecast(model));
     }
-    m_forecastPeriods->setText(BoardSummary::cutLongGroups(periods.join(u'\n')));
-    m_forecastPeriods->setVisible(!periods.isEmpty());
+    setPeriods(periods);
     setSheet(m_forecast, BoardLook::styleSheet(BoardLook::forecastAge(age, theme), false));
     const bool written = model.forecast && !model.forecast->groups.isEmpty();
     m_forecastRaw->setText(written ? StationCardText::forecastGroups(model.forecast->groups) : QString());
@@ -168,9 +176,38 @@ void StationCardView::redrawForecast(const StationBoard &board, int station, Boa
     const QDateTime lineStart = hour.addSecs(-3600LL * PastHoursOnTheLine);
     const int lineHours = PastHoursOnTheLine + 24;
     const bool usable = model.forecast && model.forecast->valid && age != ForecastAge::Expired;
+    // Without a forecast the line would be a grey band saying nothing.
+    m_forecastLine->setVisible(usable);
+    m_forecastLineCaption->setVisible(usable);
     m_forecastLine->setHours(usable ? tafHourStates(*model.forecast, lineStart, lineHours)
                                     : QList<ColourState>(lineHours, ColourState::None),
                              lineStart, now);
+}
+
+void StationCardView::setPeriods(const QList<StationCardText::PeriodLine> &periods)
+{
+    if (periods == m_periods)
+        return;
+    m_periods = periods;
+    // Labels are kept and reused: the periods change a few times a day.
+    while (m_periodLabels.size() < periods.size()) {
+        const int row = int(m_periodLabels.size());
+        QLabel *when = plainLabel(m_forecastPeriods, "periodWhen");
+        QLabel *what = plainLabel(m_forecastPeriods, "periodText", true);
+        when->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_periodGrid->addWidget(when, row, 0);
+        m_periodGrid->addWidget(what, row, 1);
+        m_periodLabels.append(std::pair{when, what});
+    }
+    for (qsizetype i = 0; i < m_periodLabels.size(); ++i) {
+        const bool shown = i < periods.size();
+        auto [when, what] = m_periodLabels[i];
+        when->setText(shown && !periods[i].when.isEmpty() ? periods[i].when + u" —"_s : QString());
+        what->setText(shown ? periods[i].what : QString());
+        when->setVisible(shown);
+        what->setVisible(shown);
+    }
+    m_forecastPeriods->setVisible(!periods.isEmpty());
 }
 
 void StationCardView::redrawObservation(const StationBoard &board, int station, BoardTheme theme)
@@ -197,8 +234,8 @@ void StationCardView::redrawObservation(const StationBoard &board, int station, 
     paintBadge(m_category, flightCategoryName(f.flightCategory), dim ? BoardLook::dimmed(category, theme) : category,
                row.categoryTip);
     m_reportedColour->setText(f.reportedColour.isEmpty() ? QString() : u"annoncé : "_s + BoardSummary::cutLongGroups(f.reportedColour));
-    m_visibility->setText(StationCardText::visibility(f));
-    m_clouds->setText(StationCardText::clouds(f));
+    m_visibility->setText(StationCardText::visibility(o.reportLine, f));
+    m_clouds->setText(StationCardText::clouds(o.reportLine, f));
     m_wind->setText(StationCardText::wind(f.wind));
     m_temperature->setText(StationCardText::temperature(f));
     m_weather->setText(StationCardText::weather(f));

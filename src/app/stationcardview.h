@@ -2,12 +2,14 @@
 
 #include "boardlook.h"
 #include "historystrip.h"
+#include "stationcardtext.h"
 
 #include <QDateTime>
 #include <QGroupBox>
 #include <QList>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class ForecastLineView;
@@ -46,6 +48,7 @@ private:
     void redrawStrip(const StationCard &station, const QDateTime &nowUtc, ObservationStore *history);
     void redrawForecast(const StationBoard &board, int station, BoardTheme theme);
     void redrawObservation(const StationBoard &board, int station, BoardTheme theme);
+    void setPeriods(const QList<StationCardText::PeriodLine> &periods);
 
     QString m_code;
     // The strip's hours as last read from the history, and for what.
@@ -70,8 +73,12 @@ private:
     QLabel *m_raw = nullptr;
     HistoryStripView *m_history = nullptr;
     QLabel *m_forecast = nullptr;
-    QLabel *m_forecastPeriods = nullptr;
+    QWidget *m_forecastPeriods = nullptr;
+    QGridLayout *m_periodGrid = nullptr;
+    QList<std::pair<QLabel *, QLabel *>> m_periodLabels;
+    QList<StationCardText::PeriodLine> m_periods;
     QLabel *m_forecastRaw = nullptr;  // the forecast as written, unread groups underlined
     ForecastLineView *m_forecastLine = nullptr;
+    QLabel *m_forecastLineCaption = nullptr;
     QPushButton *m_exportButton = nullptr;
 };

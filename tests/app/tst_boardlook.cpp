@@ -16,6 +16,8 @@ private slots:
     void everyTextReads_data();
     void everyTextReads();
     void themeFollowsTheDesktop();
+    void nowStandsOutOnEveryHour_data();
+    void nowStandsOutOnEveryHour();
 };
 
 void TestBoardLook::contrastOfKnownPairs_data()
@@ -95,6 +97,42 @@ void TestBoardLook::themeFollowsTheDesktop()
     QCOMPARE(BoardLook::themeFor(QPalette(QColor(0x2a, 0x2a, 0x2e)), false), BoardTheme::Dark);
     QCOMPARE(BoardLook::themeFor(QPalette(QColor(0xef, 0xef, 0xef)), true), BoardTheme::Night);
     QCOMPARE(BoardLook::themeFor(QPalette(QColor(0x2a, 0x2a, 0x2e)), true), BoardTheme::Night);
+}
+
+void TestBoardLook::nowStandsOutOnEveryHour_data()
+{
+    // "Now" crosses the hours of the 24-hour line (the state's badge colour)
+    // and of the 48-hour strip (its colour at 110/255 over the field): the
+    // line, or the two thin lines beside it, stand out at 3:1 on each.
+    QTest::addColumn<int>("themeNumber");
+    QTest::addColumn<QColor>("fill");
+    const QList<std::pair<const char *, BoardTheme>> themes = {
+        {"light", BoardTheme::Light}, {"dark", BoardTheme::Dark}, {"night", BoardTheme::Night}};
+    for (const auto &[theme, t] : themes) {
+        const QColor base = BoardLook::palette(t).color(QPalette::Base);
+        for (ColourState s : {ColourState::None, ColourState::Blu, ColourState::Wht, ColourState::Grn, ColourState::Ylo1,
+                              ColourState::Amb, ColourState::Red}) {
+            const QString name = s == ColourState::None ? u"no state"_s : colourStateName(s);
+            const QColor badge = s == ColourState::None ? BoardLook::stateFill(s, t) : BoardLook::stateBadge(s, t).background;
+            QTest::addRow("%s: %s on the line", theme, qPrintable(name)) << int(t) << badge;
+            const QColor strip = BoardLook::stateFill(s, t);
+            const auto mix = [](int over, int under) { return (over * 110 + under * 145) / 255; };
+            QTest::addRow("%s: %s on the strip", theme, qPrintable(name))
+                << int(t)
+                << QColor(mix(strip.red(), base.red()), mix(strip.green(), base.green()), mix(strip.blue(), base.blue()));
+        }
+    }
+}
+
+void TestBoardLook::nowStandsOutOnEveryHour()
+{
+    QFETCH(int, themeNumber);
+    QFETCH(QColor, fill);
+    const QColor line = BoardLook::nowLine(BoardTheme(themeNumber));
+    const QColor halo = BoardLook::nowHalo(BoardTheme(themeNumber));
+    QVERIFY(BoardLook::contrast(line, halo) >= 3);
+    const double best = std::max(BoardLook::contrast(line, fill), BoardLook::contrast(halo, fill));
+    QVERIFY2(best >= 3, qPrintable(u"%1 beside %2 on %3: %4:1"_s.arg(line.name(), halo.name(), fill.name()).arg(best, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestBoardLook)

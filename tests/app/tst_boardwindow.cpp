@@ -7,6 +7,7 @@
 #include "stationboard.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStyleOptionGroupBox>
@@ -87,6 +89,8 @@ private slots:
     void aHostileNameIsPlainTextInTheToolTip();
     void nightTheme();
     void nightAndWallAreRemembered();
+    void wallDisplayAtTheFirstPress_data();
+    void wallDisplayAtTheFirstPress();
     void escapeClosesTheAboutWindow();
 };
 
@@ -159,18 +163,21 @@ void TestBoardWindow::cardReadsTheReportAndForecastInFrench()
     const auto card = [&window](int i, const char *name) {
         return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QLabel *>(QLatin1StringView(name));
     };
-    // The body in words; the colour code ends it.
+    // The body in words, each fact in one place: the reading keeps what the
+    // lines above do not say.
     QCOMPARE(card(0, "weather")->text(), u"brume"_s);
-    QCOMPARE(card(0, "reading")->text(),
-             u"observation automatique, vent 240° 12 kt (22 km/h), visibilité 1400 m, brume, "
-             u"ciel couvert à 400 ft (120 m), température 9 °C, point de rosée 8 °C, QNH 1008 hPa"_s);
+    QCOMPARE(card(0, "visibility")->text(), u"1,4\u00a0km"_s);
+    QCOMPARE(card(0, "clouds")->text(),
+             u"ciel couvert à 400\u00a0ft (120\u00a0m)\nplafond (première couche BKN/OVC) : 400\u00a0ft (120\u00a0m)"_s);
+    QCOMPARE(card(0, "reading")->text(), u"observation automatique"_s);
     // The FM at hour 99 is not read: underlined with its groups, the rest not.
     const QString raw = card(0, "forecastRaw")->text();
     QVERIFY2(raw.contains(u">FM129900</u>"_s) && raw.contains(u">0800</u>"_s), qPrintable(raw));
     QVERIFY2(!raw.contains(u">TEMPO</u>"_s) && !raw.contains(u">BKN030</u>"_s), qPrintable(raw));
     // An impossible validity says why, and draws nothing.
     QCOMPARE(card(1, "forecast")->text(), u"prévision illisible : validité 1312/1212 impossible"_s);
-    QVERIFY(card(1, "forecastPeriods")->text().isEmpty());
+    const auto *periods = window.findChild<QGroupBox *>(u"card1"_s)->findChild<QWidget *>(u"forecastPeriods"_s);
+    QVERIFY(!periods->isVisibleTo(&window));
 }
 
 void TestBoardWindow::reachedFromTheOptionsMenu()
@@ -289,12 +296,19 @@ void TestBoardWindow::forecastPastItsValidityIsPerimee()
         return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QLabel *>(QLatin1StringView(name));
     };
     QVERIFY2(card(0, "forecast")->text().endsWith(u" — périmée"_s), qPrintable(card(0, "forecast")->text()));
-    QVERIFY(!card(0, "forecastPeriods")->isVisibleTo(&window));
+    const auto periodsOf = [&window](int i) {
+        return window.findChild<QGroupBox *>(u"card%1"_s.arg(i))->findChild<QWidget *>(u"forecastPeriods"_s);
+    };
+    QVERIFY(!periodsOf(0)->isVisibleTo(&window));
     QVERIFY2(card(2, "forecast")->text().endsWith(u" — ancienne"_s), qPrintable(card(2, "forecast")->text()));
     // Its periods: the one in force, then the coming one with its delay.
-    const QStringList periods = card(2, "forecastPeriods")->text().split(u'\n');
-    QVERIFY2(periods.value(0).startsWith(u"en cours — "_s), qPrintable(periods.join(u" | "_s)));
-    QVERIFY2(periods.value(1).startsWith(u"dans 2 h — "_s), qPrintable(periods.join(u" | "_s)));
+    QStringList periods;
+    for (const QLabel *when : periodsOf(2)->findChildren<QLabel *>(u"periodWhen"_s)) {
+        if (when->isVisibleTo(&window))
+            periods.append(when->text());
+    }
+    QVERIFY2(periods.value(0) == u"en cours —"_s, qPrintable(periods.join(u" | "_s)));
+    QVERIFY2(periods.value(1) == u"dans 2 h —"_s, qPrintable(periods.join(u" | "_s)));
     // A forecast past its validity forecasts nothing on the line.
     const auto *line = window.findChild<QGroupBox *>(u"card0"_s)->findChild<ForecastLineView *>();
     QVERIFY(std::all_of(line->states().begin(), line->states().end(),
@@ -533,6 +547,77 @@ void TestBoardWindow::nightAndWallAreRemembered()
     again.findChild<QAction *>(u"mural"_s)->trigger();
     QVERIFY(!board->wallDisplay());
     QCOMPARE(settings.value(u"tableau/affichageMural"_s).toBool(), false);
+}
+
+void TestBoardWindow::wallDisplayAtTheFirstPress_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("F11 on the board") << u"board"_s;
+    QTest::newRow("F11 on the main window") << u"main window"_s;
+    QTest::newRow("remembered") << u"remembered"_s;
+}
+
+void TestBoardWindow::wallDisplayAtTheFirstPress()
+{
+    QFETCH(QString, from);
+    qApp->setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"cirrolink.ini"_s), QSettings::IniFormat);
+    settings.setValue(u"tableau/affichageMural"_s, from == u"remembered");
+    WindowOptions options = TestSupport::windowOptions(dir.path(), TestSupport::freeLoopbackPort());
+    options.settings = &settings;
+    FormDizovUrevi01 window(options);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    // Badges, ages and alerts with their colours: labels with style sheets of their own.
+    StationBoard *model = window.core()->stationBoard();
+    const QDateTime now = model->nowUtc().toUTC();
+    model->recordObservation(0, {u"LFSN %1Z 24012KT 0800 FG OVC002 09/08 Q1008"_s.arg(now.toString(u"ddhh00"_s)),
+                                 now.addSecs(-600), now.addSecs(-300)});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showBoard();
+    auto *board = window.findChild<BoardWindow *>();
+    QVERIFY(board);
+    QVERIFY(QTest::qWaitForWindowExposed(board));
+    const QRect screen = board->screen()->geometry();
+    const QRect normalPlace = board->geometry();
+    const qreal normalSize = QApplication::font().pointSizeF();
+    // Every text on the board at the font's size, on the wall 1.6 times the normal one.
+    const auto smallTexts = [board](qreal size) {
+        QStringList small;
+        for (const QWidget *w : board->findChildren<QWidget *>()) {
+            if ((qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w))
+                && w->font().pointSizeF() < size * 0.99)
+                small.append(w->objectName() + u" "_s + QString::number(w->font().pointSizeF()));
+        }
+        return small.join(u", "_s);
+    };
+    const auto expectWall = [&] {
+        QTRY_VERIFY(board->windowState() & Qt::WindowFullScreen);
+        QTRY_VERIFY(screen.contains(board->geometry()));
+        QVERIFY2(smallTexts(normalSize * 1.6).isEmpty(), qPrintable(smallTexts(normalSize * 1.6)));
+        QVERIFY(board->findChild<QLabel *>(u"state"_s)->font().pointSizeF() >= normalSize * 1.59);
+    };
+    if (from == u"remembered") {
+        expectWall();
+    } else {
+        QVERIFY(!(board->windowState() & Qt::WindowFullScreen));
+        QWidget *pressed = from == u"board" ? static_cast<QWidget *>(board) : &window;
+        pressed->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), pressed);
+        QTest::keyClick(pressed, Qt::Key_F11);
+        expectWall();
+    }
+    // Leaving the wall: the board where it stood, every text as before.
+    board->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), board);
+    QTest::keyClick(board, Qt::Key_F11);
+    QTRY_VERIFY(!(board->windowState() & Qt::WindowFullScreen));
+    if (from != u"remembered")
+        QTRY_COMPARE(board->geometry(), normalPlace);
+    else  // first shown on the wall: a place on the screen
+        QTRY_VERIFY(screen.contains(board->geometry()));
+    QCOMPARE(board->findChild<QLabel *>(u"state"_s)->font().pointSizeF(), normalSize);
 }
 
 void TestBoardWindow::escapeClosesTheAboutWindow()

@@ -202,8 +202,9 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QCOMPARE(label(0, "category")->text(), u"VFR"_s);
     QCOMPARE(label(2, "state")->text(), u"AMB"_s);
     QCOMPARE(label(2, "category")->text(), u"LIFR"_s);
-    QCOMPARE(label(2, "visibility")->text(), u"1400\u00a0m (4593\u00a0ft)"_s);
-    QCOMPARE(label(2, "clouds")->text(), u"base 400\u00a0ft (122\u00a0m), plafond 400\u00a0ft (122\u00a0m)"_s);
+    QCOMPARE(label(2, "visibility")->text(), u"1,4\u00a0km, visibilité minimale 1000\u00a0m"_s);
+    QCOMPARE(label(2, "clouds")->text(),
+             u"ciel couvert à 400\u00a0ft (120\u00a0m)\nplafond (première couche BKN/OVC) : 400\u00a0ft (120\u00a0m)"_s);
     QCOMPARE(window->core()->stationBoard()->freshness(1), Freshness::Mute);
 
     // The forecasts follow the reports on their own connection.
@@ -212,7 +213,8 @@ void TestWindowFetch::boardFillsItsCardsAndSaysWhichIsMute()
     QTRY_VERIFY(window->core()->stationBoard()->card(1).noForecast);
     QCOMPARE(label(0, "forecast")->text(),
              u"émise le 12/12 à 11 h 00 UTC (il y a 2 h 05), valable du 12/12 12 h au 13/12 12 h UTC"_s);
-    QVERIFY(label(0, "forecastPeriods")->text().startsWith(u"en cours — prévision du 12 à 12 h au 13 à 9 h UTC : "_s));
+    const auto *period = board->findChild<QGroupBox *>(u"card0"_s)->findChild<QLabel *>(u"periodText"_s);
+    QVERIFY2(period->text().startsWith(u"prévision du 12 à 12\u00a0h au 13 à 9\u00a0h UTC : "_s), qPrintable(period->text()));
     QCOMPARE(label(1, "forecast")->text(), u"pas de prévision"_s);
     // From 13 h UTC: Nancy's TEMPO of 15 to 18 h gives GRN, then its BECMG from 22 h YLO1.
     const QList<ColourState> line = window->core()->stationBoard()->forecastLine(0);

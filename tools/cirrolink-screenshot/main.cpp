@@ -1,8 +1,9 @@
 // cirrolink-screenshot: runs one real cycle of the window against the local
 // stand-in server serving the sample stations, Frescaty's file left out so
 // that its sign shows, with the preview pane open, and saves the window.
-// With a second file, the station board opened after the cycle is saved too.
-//   cirrolink-screenshot OUTPUT.png [BOARD.png]
+// With a second file, the station board opened after the cycle is saved too;
+// "--wall" saves it as the wall display shows it, full screen.
+//   cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night] [--wall]]
 
 #include "boardlook.h"
 #include "desktoplook.h"
@@ -29,14 +30,23 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     DesktopLook::apply(app);
-    // A last "--dark" draws on a dark desktop palette; "--night" in night mode.
+    // A last "--dark" draws on a dark desktop palette; "--night" in night
+    // mode; "--wall" on the wall display.
     QString look;
-    if (argc > 2 && (qstrcmp(argv[argc - 1], "--dark") == 0 || qstrcmp(argv[argc - 1], "--night") == 0))
-        look = QString::fromLatin1(argv[--argc] + 2);
+    bool wall = false;
+    while (argc > 2 && (qstrcmp(argv[argc - 1], "--dark") == 0 || qstrcmp(argv[argc - 1], "--night") == 0
+                        || qstrcmp(argv[argc - 1], "--wall") == 0)) {
+        if (qstrcmp(argv[argc - 1], "--wall") == 0) {
+            wall = true;
+            --argc;
+        } else {
+            look = QString::fromLatin1(argv[--argc] + 2);
+        }
+    }
     if (look == u"dark")
         QApplication::setPalette(BoardLook::palette(BoardTheme::Dark));
     if (argc != 2 && argc != 3) {
-        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night]]\n", stderr);
+        std::fputs("Usage: cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night] [--wall]]\n", stderr);
         return 2;
     }
     QTemporaryDir stations;
@@ -115,9 +125,15 @@ int main(int argc, char *argv[])
             std::fputs("cirrolink-screenshot: no board\n", stderr);
             return 1;
         }
-        QWidget *content = scroll->widget();
-        const int cards = content->layout()->totalHeightForWidth(scroll->viewport()->width());
-        board->resize(board->width(), board->height() - scroll->viewport()->height() + cards);
+        if (wall) {
+            // F11 from the board itself, as on the wall.
+            board->activateWindow();
+            window.findChild<QAction *>(QStringLiteral("mural"))->trigger();
+        } else {
+            QWidget *content = scroll->widget();
+            const int cards = content->layout()->totalHeightForWidth(scroll->viewport()->width());
+            board->resize(board->width(), board->height() - scroll->viewport()->height() + cards);
+        }
         settle.restart();
         while (settle.elapsed() < 500)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
