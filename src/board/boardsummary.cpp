@@ -1,5 +1,7 @@
 #include "boardsummary.h"
 
+#include "numberreading.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -219,7 +221,7 @@ SummaryRow row(const StationBoard &board, int station)
         r.state = c.facts.colourState;
         r.category = c.facts.flightCategory;
         r.visibility = visibilityText(c.facts.visibilityMetres);
-        r.ceiling = c.facts.ceilingFeet ? u"%1 ft"_s.arg(*c.facts.ceilingFeet) : u"aucun"_s;
+        r.ceiling = c.facts.ceilingFeet ? NumberReading::frenchGrouped(*c.facts.ceilingFeet) + u" ft"_s : u"aucun"_s;
         r.trend = trendOf(c.observation->reportLine, c.facts);
     } else {
         r.visibility = r.ceiling = u"—"_s;

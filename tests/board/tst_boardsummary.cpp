@@ -195,6 +195,9 @@ void TestBoardSummary::rowsWorstFirst()
     QCOMPARE(rows[2].state, ColourState::None);
     QCOMPARE(BoardSummary::lines(rows).first(),
              u"LFSO Ochey · AMB · LIFR · il y a 30 min · visibilité 1,4 km · plafond 400 ft · tendance ↗"_s);
+    // From ten thousand on, the digits grouped as French writes them.
+    board.recordObservation(1, observed(u"LFSF 121155Z 24010KT 9999 BKN120 08/03 Q1015"_s, Noon.addSecs(-300)));
+    QCOMPARE(BoardSummary::rows(board).at(1).ceiling, u"12\u202F000 ft"_s);
 }
 
 void TestBoardSummary::staleReportsDoNotReadAsCurrent_data()
