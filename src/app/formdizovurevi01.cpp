@@ -34,6 +34,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormControls;
 
@@ -370,12 +372,19 @@ bool FormDizovUrevi01::event(QEvent *event)
     // The desktop turned light or dark: the board and the sign follow.
     if (event->type() == QEvent::ApplicationPaletteChange && nuit)
         applyLook();
-    if (m_core && m_core->startupBulletinPending()) {
+    // The bulletin of the start, the history and the tray wait for the first
+    // paint, so that the window shows at once; whatever wrote a bulletin
+    // before it (a Start, or a window shown minimised and not painted for a
+    // long while), the history is opened all the same.
+    if (m_core && !m_startupDone) {
         if (event->type() == QEvent::Paint) {
+            m_startupDone = true;
             QMetaObject::invokeMethod(this, &FormDizovUrevi01::afterFirstPaint, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Show) {
-            // A window shown minimised may not be painted for a long while.
-            QTimer::singleShot(StartupBulletinLatestMs, m_core, &CirrolinkCore::writeStartupBulletin);
+            QTimer::singleShot(StartupBulletinLatestMs, this, [this] {
+                if (!std::exchange(m_startupDone, true))
+                    afterFirstPaint();
+            });
         }
     }
     return handled;

@@ -95,6 +95,7 @@ private:
     WindowOptions m_options;
     CirrolinkCore *m_core = nullptr;
     int m_dpi = 96;
+    bool m_startupDone = false;  // afterFirstPaint() asked for
     int m_clientHeight = 0;  // pixels, the signs left out
     QPointer<AboutWindow> m_about;
 

@@ -109,6 +109,7 @@ private slots:
     void watchItemIsOffByDefaultAndRemembered();
     void watchFindsANewReportAllTheWayToTheBulletin();
     void boardFillsItsCardsAndSaysWhichIsMute();
+    void historyOpensWhateverWroteTheFirstBulletin();
     void everyReportIsKeptOnce();
     void headlessFaceWritesTheWindowsBulletinAndHistory();
     void fullDiskKeepsTheReportsUntilThereIsRoom();
@@ -235,6 +236,19 @@ void TestWindowFetch::boardTellsAFailedTryAtOnce()
     QCOMPARE(outcome.reason, u"connexion refusée"_s);
     QCOMPARE(outcome.whenUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5, 33), Qt::UTC));
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
+}
+
+void TestWindowFetch::historyOpensWhateverWroteTheFirstBulletin()
+{
+    // A bulletin written before the window's first paint (a Start at once,
+    // or a window shown minimised) still leaves the history to be opened.
+    WindowOptions options = TestSupport::windowOptions(m_dir->path(), TestSupport::freeLoopbackPort(), &m_answer);
+    options.storeFolder = m_dir->filePath(u"history"_s);
+    FormDizovUrevi01 window(options);
+    window.core()->writeStartupBulletin();
+    QVERIFY(!window.core()->startupBulletinPending());
+    window.show();
+    QTRY_VERIFY(window.core()->observationStore());
 }
 
 void TestWindowFetch::everyReportIsKeptOnce()
