@@ -8,7 +8,17 @@
 
 #include <optional>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The history thread's niceness (Linux gives each thread its own).
+constexpr int HistoryNice = 10;
+
+} // namespace
 
 HistoryKeeper::HistoryKeeper(QString folder, std::function<QDateTime()> clockUtc, Signs *signs, QObject *parent)
     : QObject(parent)
@@ -27,6 +37,10 @@ HistoryKeeper::HistoryKeeper(QString folder, std::function<QDateTime()> clockUtc
     m_onThread = new QObject;
     m_onThread->moveToThread(m_thread);
     m_thread->start();
+    // A catch-up of thousands of rows keeps a core busy for seconds: the
+    // window's thread goes first whenever both want the processor.
+    QMetaObject::invokeMethod(m_onThread, [] { ::setpriority(PRIO_PROCESS, ::gettid(), HistoryNice); },
+                              Qt::QueuedConnection);
 }
 
 HistoryKeeper::~HistoryKeeper()
