@@ -5,7 +5,9 @@
 // offscreen platform unless another is asked for.
 
 #include "boardwindow.h"
+#include "historykeeper.h"
 #include "observationstore.h"
+#include "signs.h"
 #include "stationboard.h"
 #include "stationroster.h"
 
@@ -42,26 +44,37 @@ struct Fixture
         for (int i = 0; i < Stations; ++i)
             list.append({code(i), u"Station %1"_s.arg(i)});
         board = std::make_unique<StationBoard>(list, [] { return Now; });
-        store = std::make_unique<ObservationStore>(dir.filePath(u"history"_s));
-        QString message, error;
-        store->open(&message);
-        for (int i = 0; i < Stations; ++i) {
-            for (int hour = 48; hour >= 1; --hour) {
-                const QDateTime observed = Now.addSecs(-3600LL * hour);
-                store->store({code(i), observed, observed.addSecs(300), report(i, observed, 9999 - hour * 100)}, &error);
+        {
+            ObservationStore store(dir.filePath(u"history"_s));
+            QString message, error;
+            store.open(&message);
+            for (int i = 0; i < Stations; ++i) {
+                for (int hour = 48; hour >= 1; --hour) {
+                    const QDateTime observed = Now.addSecs(-3600LL * hour);
+                    store.store({code(i), observed, observed.addSecs(300), report(i, observed, 9999 - hour * 100)},
+                                &error);
+                }
+                board->recordForecast(
+                    i, u"TAF %1 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s.arg(code(i)), Now,
+                    Now);
             }
-            board->recordForecast(i, u"TAF %1 121100Z 1212/1318 24010KT 9999 FEW040 TEMPO 1215/1217 0500 FG"_s.arg(code(i)),
-                                  Now, Now);
         }
+        // The strips are read on the history's thread: what the window's
+        // thread pays is the drawing.
+        history = std::make_unique<HistoryKeeper>(dir.filePath(u"history"_s), [] { return Now; }, &signs);
+        history->open();
+        while (!history->isAvailable())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         window = std::make_unique<BoardWindow>(board.get());
-        window->setHistory(store.get());
+        window->setHistory(history.get());
         window->show();
         QApplication::processEvents();
     }
 
     QTemporaryDir dir;
     std::unique_ptr<StationBoard> board;
-    std::unique_ptr<ObservationStore> store;
+    Signs signs;
+    std::unique_ptr<HistoryKeeper> history;
     std::unique_ptr<BoardWindow> window;
 };
 

@@ -33,7 +33,7 @@ bool startServer(QProcess &server, quint16 port, const QStringList &extra)
 std::unique_ptr<FormDizovUrevi01> makeWindow(bool tls = false)
 {
     WindowOptions options;
-    options.confirmExit = [](QWidget *) { return true; };
+    options.confirmExit = [](QWidget *, const QString &) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
     if (tls) {
         options.fetch.endpoint = ReportServerEndpoint::tls(QStringLiteral("127.0.0.1"), g_tlsPort);

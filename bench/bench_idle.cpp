@@ -107,7 +107,7 @@ void BM_IdleCpuPerHour(benchmark::State &state)
     WindowOptions options;
     options.settings = &settings;
     options.addedStationSpacingMs = 50;
-    options.confirmExit = [](QWidget *) { return true; };
+    options.confirmExit = [](QWidget *, const QString &) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
     options.storeFolder = history.path();
     FormDizovUrevi01 window(options);

@@ -13,6 +13,7 @@
 #include "fetchcycle.h"
 #include "cirrolinkcore.h"
 #include "formdizovurevi01.h"
+#include "historykeeper.h"
 #include "observationstore.h"
 #include "stationboard.h"
 
@@ -121,7 +122,7 @@ void BM_MonthOfPolling(benchmark::State &state)
     const QDateTime start(QDate(2026, 10, 1), QTime(0, 0), Qt::UTC);
     g_nowUtc = start.addSecs(5 * 60);
     WindowOptions options;
-    options.confirmExit = [](QWidget *) { return true; };
+    options.confirmExit = [](QWidget *, const QString &) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), g_port);
     options.fetch.clockUtc = [] { return g_nowUtc; };
     options.fetch.todayUtc = [] { return g_nowUtc.date(); };
@@ -151,7 +152,12 @@ void BM_MonthOfPolling(benchmark::State &state)
     }
     state.counters["rss_start_MiB"] = first;
     state.counters["rss_end_MiB"] = rssMiB();
-    state.counters["kept_rows"] = double(window.core()->observationStore() ? window.core()->observationStore()->all(Codes[0]).size() * 3 : 0);
+    qsizetype kept = -1;
+    window.core()->history()->withStore([](ObservationStore &store) { return store.isOpen() ? store.all(Codes[0]).size() : 0; },
+                                        &window, [&kept](qsizetype rows) { kept = rows; });
+    while (kept < 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.counters["kept_rows"] = double(kept * 3);
 }
 
 } // namespace

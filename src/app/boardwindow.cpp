@@ -4,6 +4,7 @@
 #include "boardlabels.h"
 #include "boardsummary.h"
 #include "boardsummaryview.h"
+#include "historykeeper.h"
 #include "observationexportjob.h"
 #include "observationstore.h"
 #include "stationboard.h"
@@ -13,7 +14,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -199,15 +199,28 @@ void BoardWindow::redraw()
     keepAlertsWhole();
     for (int station = 0; station < m_cards.size(); ++station) {
         m_cards[station]->setExportEnabled(canExport());
-        m_cards[station]->redraw(*m_board, station, m_store, m_theme);
+        m_cards[station]->redraw(*m_board, station, historyAvailable() ? m_history : nullptr, m_theme);
     }
 }
 
-void BoardWindow::setHistory(ObservationStore *store)
+void BoardWindow::setHistory(HistoryKeeper *history)
 {
-    m_store = store;
-    m_checkButton->setEnabled(m_store != nullptr);
+    if (m_history)
+        disconnect(m_history, nullptr, this, nullptr);
+    m_history = history;
+    // A history mended after a refused start fills the strips then.
+    if (m_history)
+        connect(m_history, &HistoryKeeper::availableChanged, this, [this] {
+            m_checkButton->setEnabled(historyAvailable() && !m_checking);
+            redraw();
+        });
+    m_checkButton->setEnabled(historyAvailable() && !m_checking);
     redraw();
+}
+
+bool BoardWindow::historyAvailable() const
+{
+    return m_history && m_history->isAvailable();
 }
 
 void BoardWindow::setTheme(BoardTheme theme)
@@ -312,7 +325,7 @@ void BoardWindow::showLegend()
 
 void BoardWindow::exportStation(int station)
 {
-    if (!m_store || m_export || station < 0 || station >= m_board->count())
+    if (!canExport() || station < 0 || station >= m_board->count())
         return;
     const QString code = m_board->card(station).code;
     const QString suggested = u"%1-observations.csv"_s.arg(code);
@@ -336,7 +349,7 @@ void BoardWindow::exportStation(int station)
     }
     if (path.isEmpty())
         return;
-    m_export = new ObservationExportJob(m_store->path(), code, path, this);
+    m_export = new ObservationExportJob(m_history->path(), code, path, this);
     // Not modal: the board stays in use, its export buttons off meanwhile.
     m_exportProgress = new QProgressDialog(u"Export des observations de %1…"_s.arg(code), u"Annuler"_s, 0, 1000, this);
     m_exportProgress->setObjectName(u"exportProgress"_s);
@@ -352,7 +365,9 @@ void BoardWindow::exportStation(int station)
     connect(m_export, &ObservationExportJob::finished, this, &BoardWindow::exportDone);
     for (StationCardView *c : std::as_const(m_cards))
         c->setExportEnabled(false);
-    m_export->start();
+    // Started once the rows handed to the history before it are written:
+    // the file it reads holds them.
+    m_history->withStore([](ObservationStore &) {}, m_export, [job = m_export] { job->start(); });
 }
 
 void BoardWindow::exportDone(ExportOutcome outcome, const QString &message)
@@ -380,14 +395,23 @@ void BoardWindow::exportDone(ExportOutcome outcome, const QString &message)
 
 void BoardWindow::checkHistory()
 {
-    if (!m_store)
+    if (!historyAvailable() || m_checking)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QString message;
-    m_store->check(&message);
-    QGuiApplication::restoreOverrideCursor();
-    showResult(message);
-    redraw();
+    m_checking = true;
+    m_checkButton->setEnabled(false);
+    showResult(u"Lecture de tout l'historique…"_s);
+    m_history->withStore(
+        [](ObservationStore &store) {
+            QString message;
+            store.check(&message);
+            return message;
+        },
+        this, [this](const QString &message) {
+            m_checking = false;
+            m_checkButton->setEnabled(historyAvailable());
+            showResult(message);
+            redraw();
+        });
 }
 
 void BoardWindow::showResult(const QString &message)

@@ -19,7 +19,7 @@ class QVBoxLayout;
 class AlertListView;
 class BoardSummaryView;
 class ObservationExportJob;
-class ObservationStore;
+class HistoryKeeper;
 class StationBoard;
 class StationCardView;
 
@@ -49,14 +49,16 @@ public:
     explicit BoardWindow(StationBoard *board, QWidget *parent = nullptr);
 
     // Where the last 48 hours and the exports come from; null: none kept.
-    void setHistory(ObservationStore *store);
+    // Its calls answer later: the board never waits for the file.
+    void setHistory(HistoryKeeper *history);
     // Asks for a file, then writes the station's kept observations into it
     // on a thread of its own, with a progress bar and "Annuler"; one export
     // at a time. `chooseFile` stands in for the dialog in tests, and a
     // failure then goes to the log instead of a message box.
     void exportStation(int station);
     std::function<QString(const QString &suggested)> chooseFile;
-    // Reads the whole history now, and says what it found under the alerts.
+    // Reads the whole history on its thread, and says what it found under
+    // the alerts once it is read.
     void checkHistory();
 
 signals:
@@ -98,10 +100,12 @@ private:
     void fitHeight();
     void scaleStyledTexts();
     void keepAlertsWhole();
-    bool canExport() const { return m_store != nullptr && !m_export; }
+    bool historyAvailable() const;
+    bool canExport() const { return historyAvailable() && !m_export; }
 
     StationBoard *m_board;
-    ObservationStore *m_store = nullptr;
+    HistoryKeeper *m_history = nullptr;
+    bool m_checking = false;
     BoardTheme m_theme = BoardTheme::Light;
     bool m_wall = false;
     int m_shown = 0;

@@ -5,6 +5,7 @@
 #include "cirrolinkcore.h"
 #include "desktoplook.h"
 #include "formcontrols.h"
+#include "historykeeper.h"
 #include "noticebar.h"
 #include "panelentries.h"
 #include "signs.h"
@@ -351,7 +352,7 @@ void FormDizovUrevi01::showBoard()
 {
     if (!m_boardWindow) {
         m_boardWindow = new BoardWindow(m_core->stationBoard(), this);
-        m_boardWindow->setHistory(m_core->observationStore());
+        m_boardWindow->setHistory(m_core->history());
         m_boardWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The board has no twip layout to fit: it reads in the desktop's own font.
         m_boardWindow->setFont(QApplication::font());
@@ -452,17 +453,51 @@ void FormDizovUrevi01::showAbout()
     m_about->activateWindow();
 }
 
+QString FormDizovUrevi01::quitQuestion(qsizetype lost, const QString &why)
+{
+    if (lost <= 0)
+        return u"Quitter Cirrolink ?"_s;
+    return u"%1 observation(s) en attente de l'historique seront perdues.\n%2\n\nQuitter Cirrolink quand même ?"_s.arg(
+        QString::number(lost), why);
+}
+
+bool FormDizovUrevi01::askToQuit(const QString &question)
+{
+    if (m_options.confirmExit)
+        return m_options.confirmExit(this, question);
+    QMessageBox box(QMessageBox::Question, u"Cirrolink"_s, question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);  // the paths of the reason are data
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void FormDizovUrevi01::closeEvent(QCloseEvent *event)
 {
-    const bool quit = m_options.confirmExit
-        ? m_options.confirmExit(this)
-        : QMessageBox::question(this, u"Cirrolink"_s, QStringLiteral("Quitter Cirrolink ?"),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            == QMessageBox::Yes;
-    if (!quit) {
-        event->ignore();
-        return;
+    if (!m_quitting) {
+        HistoryKeeper *history = m_core->history();
+        if (history->waitingCount() > 0) {
+            // Rows wait for the history: they go to a file of their own
+            // first, on the history's thread, and the question comes when
+            // it is known how many could not.
+            event->ignore();
+            if (m_settingAside)
+                return;
+            m_settingAside = true;
+            history->setAsideWaiting(this, [this](qsizetype lost, const QString &why) {
+                m_settingAside = false;
+                if (askToQuit(quitQuestion(lost, why))) {
+                    m_quitting = true;
+                    close();
+                }
+            });
+            return;
+        }
+        if (!askToQuit(quitQuestion(0, QString()))) {
+            event->ignore();
+            return;
+        }
     }
+    m_quitting = false;
     // The exchange under way is dropped: its answer is never shown.
     m_core->shutdown();
     if (m_about)

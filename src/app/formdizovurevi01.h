@@ -10,7 +10,9 @@
 // forwards clicks (Start/Stop, the station buttons, the menu's items) and
 // draws what the core says: the panels, the caption, the last call, the
 // light, the signs, the tray. The board is a window of its own over the
-// core's board model. Every close request asks "Quitter Cirrolink ?" first.
+// core's board model. Every close request asks "Quitter Cirrolink ?" first;
+// rows still waiting for the history are first set aside beside it, and the
+// question says how many will be lost when they cannot be.
 
 #include "coreoptions.h"
 #include "stationcatalogue.h"
@@ -40,8 +42,9 @@ struct PanelEntries;
 
 struct WindowOptions : CoreOptions
 {
-    // Asks whether to quit; true for Yes. Unset, a modal message box asks.
-    std::function<bool(QWidget *parent)> confirmExit;
+    // Asks `question` (whether to quit); true for Yes. Unset, a modal
+    // message box asks.
+    std::function<bool(QWidget *parent, const QString &question)> confirmExit;
     // Dots per inch the twips and the font are converted at; 0: the screen's.
     int dpi = 0;
     // The list of the world's reporting stations that "Ajouter une station…" searches.
@@ -68,6 +71,10 @@ public:
     // reports its frame.
     int outerHeightTwips() const;
 
+    // What the quit asks: "Quitter Cirrolink ?", and how many rows waiting
+    // for the history will be lost when they could not be set aside (`why`).
+    static QString quitQuestion(qsizetype lost, const QString &why);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -91,6 +98,7 @@ private:
     int twips(int value) const;
     QRect twipRect(int left, int top, int width, int height) const;
     void afterFirstPaint();
+    bool askToQuit(const QString &question);
 
     WindowOptions m_options;
     CirrolinkCore *m_core = nullptr;
@@ -98,6 +106,10 @@ private:
     bool m_startupDone = false;  // afterFirstPaint() asked for
     int m_clientHeight = 0;  // pixels, the signs left out
     QPointer<AboutWindow> m_about;
+    // Rows waiting for the history are being set aside before the question.
+    bool m_settingAside = false;
+    // The question was answered Yes: the next close goes through.
+    bool m_quitting = false;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *frame2 = nullptr;

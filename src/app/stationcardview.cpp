@@ -4,6 +4,7 @@
 
 #include "boardlabels.h"
 #include "forecastlineview.h"
+#include "historykeeper.h"
 #include "historystripview.h"
 #include "observationstore.h"
 #include "stationboard.h"
@@ -117,7 +118,7 @@ void StationCardView::setExportEnabled(bool on)
     m_exportButton->setEnabled(on);
 }
 
-void StationCardView::redraw(const StationBoard &board, int station, ObservationStore *history, BoardTheme theme)
+void StationCardView::redraw(const StationBoard &board, int station, HistoryKeeper *history, BoardTheme theme)
 {
     const StationCard &model = board.card(station);
     redrawStrip(model, board.nowUtc().toUTC(), history);
@@ -132,22 +133,37 @@ void StationCardView::redraw(const StationBoard &board, int station, Observation
     redrawObservation(board, station, theme);
 }
 
-void StationCardView::redrawStrip(const StationCard &model, const QDateTime &now, ObservationStore *history)
+void StationCardView::redrawStrip(const StationCard &model, const QDateTime &now, HistoryKeeper *history)
 {
     // The strip's hours are read from the history again only when the hour
     // or the station's last report changed, not at each minute's redraw.
     const QDateTime stripHour(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
     const QDateTime latest = model.observation ? model.observation->fetchedUtc : QDateTime();
     if (m_stripHour != stripHour || m_stripLatest != latest || m_stripFromStore != (history != nullptr)) {
-        QList<std::pair<QDateTime, QString>> kept;
-        if (history) {
-            for (const StoredObservation &o : history->since(model.code, now.addSecs(-3600LL * HistoryStrip::Hours)))
-                kept.append({o.observedUtc, o.report});
-        }
-        m_stripHours = HistoryStrip::hours(kept, now);
         m_stripHour = stripHour;
         m_stripLatest = latest;
         m_stripFromStore = history != nullptr;
+        const quint64 asked = ++m_stripAsked;
+        if (!history) {
+            m_stripHours = HistoryStrip::hours({}, now);
+        } else {
+            // Until the history answers, the strip keeps what it showed.
+            history->withStore(
+                [code = model.code, from = now.addSecs(-3600LL * HistoryStrip::Hours)](ObservationStore &store) {
+                    QList<std::pair<QDateTime, QString>> kept;
+                    if (store.isOpen()) {
+                        for (const StoredObservation &o : store.since(code, from))
+                            kept.append({o.observedUtc, o.report});
+                    }
+                    return kept;
+                },
+                this, [this, asked, now](const QList<std::pair<QDateTime, QString>> &kept) {
+                    if (asked != m_stripAsked)
+                        return;
+                    m_stripHours = HistoryStrip::hours(kept, now);
+                    m_history->setHours(m_stripHours, now);
+                });
+        }
     }
     m_history->setHours(m_stripHours, now);
 }

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class ForecastLineView;
 class HistoryStripView;
-class ObservationStore;
+class HistoryKeeper;
 class StationBoard;
 struct StationCard;
 
@@ -37,15 +37,15 @@ public:
     void setTheme(BoardTheme theme);
     void setExportEnabled(bool on);
     // Draws the station at that place of the board again; its last 48 hours
-    // come from `history` (none without one).
-    void redraw(const StationBoard &board, int station, ObservationStore *history, BoardTheme theme);
+    // come from `history` (none without one), drawn when it answers.
+    void redraw(const StationBoard &board, int station, HistoryKeeper *history, BoardTheme theme);
 
 signals:
     void exportAsked(const QString &code);
 
 private:
     void lay();
-    void redrawStrip(const StationCard &station, const QDateTime &nowUtc, ObservationStore *history);
+    void redrawStrip(const StationCard &station, const QDateTime &nowUtc, HistoryKeeper *history);
     void redrawForecast(const StationBoard &board, int station, BoardTheme theme);
     void redrawObservation(const StationBoard &board, int station, BoardTheme theme);
     void setPeriods(const QList<StationCardText::PeriodLine> &periods);
@@ -56,6 +56,8 @@ private:
     QDateTime m_stripHour;
     QDateTime m_stripLatest;
     bool m_stripFromStore = false;
+    // Which reading of the history the strip waits for: an older answer is dropped.
+    quint64 m_stripAsked = 0;
 
     QLabel *m_observed = nullptr;
     QLabel *m_age = nullptr;

@@ -134,6 +134,7 @@ void StationBoard::raise(int station, BoardAlert::Kind kind, const QDateTime &ab
     if (m_earlierAlerts.contains(alertKey(m_cards.at(station).code, kind, aboutUtc)))
         return;
     const QDateTime now = m_clockUtc();
+    m_raisedAlerts.insert(alertKey(m_cards.at(station).code, kind, aboutUtc));
     m_cards[station].marked = true;
     m_recent.prepend(utcHourText(now) + u" — "_s + text);
     m_recentCritical.prepend(critical);
@@ -151,8 +152,10 @@ void StationBoard::raise(int station, BoardAlert::Kind kind, const QDateTime &ab
 void StationBoard::restoreAlerts(const QList<KeptBoardAlert> &alerts)
 {
     for (const KeptBoardAlert &a : alerts) {
-        m_earlierAlerts.insert(alertKey(a.station, a.kind, a.aboutUtc));
-        if (m_recent.size() >= KeptAlerts)
+        const QString key = alertKey(a.station, a.kind, a.aboutUtc);
+        m_earlierAlerts.insert(key);
+        // Kept by this run before the history was read: listed already.
+        if (m_raisedAlerts.contains(key) || m_recent.size() >= KeptAlerts)
             continue;
         m_recent.append(utcHourText(a.raisedUtc) + u" — "_s + a.text);
         m_recentCritical.append(a.critical);

@@ -194,6 +194,7 @@ private:
     QList<bool> m_recentCritical;
     QList<std::pair<int, QList<BoardAlert>>> m_gathered;
     QSet<QString> m_earlierAlerts;  // alertKey()s of the alerts restored
+    QSet<QString> m_raisedAlerts;   // and of this run's
 };
 
 // The first moment between the two when the forecast gives that state;

@@ -97,6 +97,11 @@ CirrolinkCore::CirrolinkCore(CoreOptions options, QObject *parent)
     m_board = new StationBoard(boardStations(*m_roster), m_options.fetch.clockUtc, this);
     m_board->setObjectName(u"StationBoard"_s);
     m_history = new HistoryKeeper(m_options.storeFolder, m_options.fetch.clockUtc, m_signs, this);
+    // Opened, or mended after a refused start: the board shows what it knows.
+    connect(m_history, &HistoryKeeper::availableChanged, this, [this](bool available) {
+        if (available)
+            restoreFromStore();
+    });
     m_notifications = new AlertNotifications(m_board, m_options.notificationBus, this);
     connect(m_notifications, &AlertNotifications::unavailable, this, &CirrolinkCore::notificationUnavailable);
     // One notification a station and report, whatever it changed.
@@ -228,7 +233,7 @@ void CirrolinkCore::rosterChanged()
     m_board->setStations(boardStations(*m_roster));
     m_added->setStations(codes(*m_roster, m_roster->fixedCount()));
     // A station just added shows what the history knows of it at once.
-    if (observationStore())
+    if (m_history->isAvailable())
         restoreFromStore();
 }
 
@@ -246,8 +251,7 @@ void CirrolinkCore::takeAddedFile(const QString &code, const FetchedFile &file)
     m_watch->reportSeen(station, file);
     StationObservation o = observationOf(file);
     o.disagreeingDateLineUtc = {};
-    emit observationTaken(station, code, o.observedUtc, keep(station, o));
-    m_board->recordObservation(station, BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc});
+    takeObservation(station, o);
 }
 
 void CirrolinkCore::takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure)
@@ -321,18 +325,21 @@ void CirrolinkCore::selectStation(int station)
 
 void CirrolinkCore::takeObservation(int station, const StationObservation &o)
 {
-    // Said before the board reads it, so that a log tells the report
-    // before the alerts it raises.
-    emit observationTaken(station, m_board->card(station).code, o.observedUtc, keep(station, o));
-    m_board->recordObservation(station,
-                               BoardObservation{o.reportLine, o.observedUtc, o.fetchedUtc, o.disagreeingDateLineUtc});
-}
-
-HistoryKeeper::Outcome CirrolinkCore::keep(int station, const StationObservation &o)
-{
     openStore();  // a report fetched before the first paint is still kept
+    const QString code = m_board->card(station).code;
     const QDateTime observed = o.observedUtc.isValid() ? o.observedUtc : o.fetchedUtc;
-    return m_history->keep(StoredObservation{m_board->card(station).code, observed, o.fetchedUtc, o.reportLine});
+    // The board reads it once the history has answered (at once, or after a
+    // moment's wait for another copy's lock), and it is said before the
+    // board reads it, so that a log tells the report before the alerts it
+    // raises. The card is found again by its code: stations may have moved.
+    m_history->keep(StoredObservation{code, observed, o.fetchedUtc, o.reportLine}, this,
+                    [this, code, o](HistoryKeeper::Outcome kept) {
+                        const int place = m_board->indexOf(code);
+                        emit observationTaken(place, code, o.observedUtc, kept);
+                        if (place >= 0)
+                            m_board->recordObservation(place, BoardObservation{o.reportLine, o.observedUtc,
+                                                                               o.fetchedUtc, o.disagreeingDateLineUtc});
+                    });
 }
 
 void CirrolinkCore::takeReport(const MetarReport &report, int station)
@@ -387,32 +394,53 @@ void CirrolinkCore::writeStartupBulletin()
 
 void CirrolinkCore::openStore()
 {
-    if (m_history->open())
-        restoreFromStore();
-}
-
-ObservationStore *CirrolinkCore::observationStore() const
-{
-    return m_history->store();
+    m_history->open();
 }
 
 void CirrolinkCore::restoreFromStore()
 {
-    QList<KeptBoardAlert> alerts;
-    // Enough to know every alert of the last days again, not only the listed ones.
-    for (const StoredAlert &a : m_history->recentAlerts(KnownAlertsAtStart)) {
-        if (const auto kind = alertKindFromKey(a.kind))
-            alerts.append(KeptBoardAlert{a.station, *kind, a.aboutUtc, a.raisedUtc, a.text, a.critical});
-    }
-    m_board->restoreAlerts(alerts);
-    ObservationStore *store = observationStore();
+    // The alerts of earlier runs, once, from the first answer of an open file.
+    m_history->withStore(
+        [](ObservationStore &store) -> std::optional<QList<StoredAlert>> {
+            if (!store.isOpen())
+                return std::nullopt;
+            return store.recentAlerts(KnownAlertsAtStart);
+        },
+        this, [this](const std::optional<QList<StoredAlert>> &kept) {
+            if (!kept || std::exchange(m_alertsRestored, true))
+                return;
+            QList<KeptBoardAlert> alerts;
+            for (const StoredAlert &a : *kept) {
+                if (const auto kind = alertKindFromKey(a.kind))
+                    alerts.append(KeptBoardAlert{a.station, *kind, a.aboutUtc, a.raisedUtc, a.text, a.critical});
+            }
+            m_board->restoreAlerts(alerts);
+        });
     // Reopened, the board shows at once what was last known of each station.
+    QStringList codes;
     for (int station = 0; station < m_board->count(); ++station) {
-        if (m_board->card(station).observation)
-            continue;
-        // Known before this run: it raises no alert, and no notification.
-        if (const auto last = store->latest(m_board->card(station).code))
-            m_board->restoreObservation(station, BoardObservation{last->report, last->observedUtc, last->fetchedUtc, {},
-                                                                  last->corrected});
+        if (!m_board->card(station).observation)
+            codes.append(m_board->card(station).code);
     }
+    if (codes.isEmpty())
+        return;
+    m_history->withStore(
+        [codes](ObservationStore &store) {
+            QList<StoredObservation> last;
+            for (const QString &code : codes) {
+                if (const auto o = store.isOpen() ? store.latest(code) : std::nullopt)
+                    last.append(*o);
+            }
+            return last;
+        },
+        this, [this](const QList<StoredObservation> &last) {
+            for (const StoredObservation &o : last) {
+                const int station = m_board->indexOf(o.station);
+                // Known before this run: it raises no alert, and no
+                // notification; a report fetched meanwhile stays.
+                if (station >= 0 && !m_board->card(station).observation)
+                    m_board->restoreObservation(
+                        station, BoardObservation{o.report, o.observedUtc, o.fetchedUtc, {}, o.corrected});
+            }
+        });
 }

@@ -29,7 +29,6 @@ class AddedStationsFetch;
 class AlertNotifications;
 class FetchCycle;
 class ForecastFetch;
-class ObservationStore;
 class Signs;
 class StationBoard;
 class StationRoster;
@@ -85,10 +84,10 @@ public:
     void writeStartupBulletin();
     bool startupBulletinPending() const { return m_startupBulletinPending; }
 
-    // Opens the history (once) and shows on the board what it knows.
+    // Opens the history (once); the board shows what it knows once it is open.
     void openStore();
-    // The history, once opened; null when none is kept or it could not be opened.
-    ObservationStore *observationStore() const;
+    // The history, on a thread of its own.
+    HistoryKeeper *history() const { return m_history; }
 
     StationBoard *stationBoard() const { return m_board; }
     StationRoster *stationRoster() const { return m_roster; }
@@ -140,7 +139,6 @@ private:
     void takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure);
     void watchFailed(int station, StationFile file, const FetchFailure &failure, bool keepsFailing);
     void restoreFromStore();
-    HistoryKeeper::Outcome keep(int station, const StationObservation &observation);
 
     CoreOptions m_options;
     StationSelection m_stations;
@@ -148,6 +146,7 @@ private:
     bool m_polling = false;
     bool m_watchOn = false;
     bool m_startupBulletinPending = false;
+    bool m_alertsRestored = false;  // the alerts of earlier runs are on the board
     Signs *m_signs = nullptr;
     StationRoster *m_roster = nullptr;
     StationBoard *m_board = nullptr;

@@ -249,7 +249,12 @@ QString ObservationStore::defaultFolder()
 
 QString ObservationStore::path() const
 {
-    return QDir(m_folder).filePath(FileName);
+    return pathIn(m_folder);
+}
+
+QString ObservationStore::pathIn(const QString &folder)
+{
+    return QDir(folder).filePath(FileName);
 }
 
 QString ObservationStore::timeText(const QDateTime &utc)

@@ -96,6 +96,8 @@ public:
     static QString defaultFolder();
 
     QString path() const;
+    // The file's path in `folder`.
+    static QString pathIn(const QString &folder);
 
     // Opens the store, making it when missing. False when it cannot be used;
     // `message` then says why, in French. A broken file moved aside opens a

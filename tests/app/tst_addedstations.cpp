@@ -129,8 +129,8 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     QCOMPARE(board->card(3).facts.visibilityMetres, 3000);
     QCOMPARE(board->card(3).facts.colourState, ColourState::Ylo2);
     QVERIFY(board->card(3).forecast && board->card(3).forecast->valid);
-    QTRY_VERIFY(window->core()->observationStore());
-    QCOMPARE(window->core()->observationStore()->all(u"LFJL"_s).size(), 1);
+    QTRY_VERIFY(window->core()->history()->isAvailable());
+    QCOMPARE(TestSupport::allKept(window->core()->history(), u"LFJL"_s).size(), 1);
     // Luxembourg has no file on this server: the board says so, nothing else does.
     QVERIFY(board->card(4).fileMissing);
     QVERIFY(board->card(4).noForecast);
@@ -155,9 +155,9 @@ void TestAddedStations::addedStationsGoToTheBoardAndTheHistoryOnly()
     QVERIFY(exportButton);
     exportButton->click();
     QVERIFY2(suggested.startsWith(u"ELLX"_s), qPrintable(suggested));
-    // Added back, Metz's last report comes from the history at once.
+    // Added back, Metz's last report comes from the history.
     QVERIFY(window->core()->stationRoster()->add(u"LFJL"_s, u"Metz"_s));
-    QVERIFY(board->card(4).observation);
+    QTRY_VERIFY(board->card(4).observation);
     QCOMPARE(board->card(4).facts.visibilityMetres, 3000);
 }
 

@@ -2,7 +2,9 @@
 #include "boardwindow.h"
 #include "forecastlineview.h"
 #include "noticebar.h"
+#include "historykeeper.h"
 #include "observationstore.h"
+#include "signs.h"
 #include "formdizovurevi01.h"
 #include "stationboard.h"
 #include "testsupport.h"
@@ -323,10 +325,12 @@ void TestBoardWindow::keys()
 {
     auto board = filledBoard();
     QTemporaryDir dir;
-    ObservationStore store(dir.path());
-    QVERIFY(store.open(nullptr));
+    Signs signs;
+    HistoryKeeper history(dir.path(), [] { return QDateTime::currentDateTimeUtc(); }, &signs);
+    history.open();
+    QTRY_VERIFY(history.isAvailable());
     BoardWindow window(board.get());
-    window.setHistory(&store);
+    window.setHistory(&history);
     QStringList asked;
     window.chooseFile = [&asked](const QString &suggested) {
         asked.append(suggested);
@@ -359,7 +363,7 @@ void TestBoardWindow::keys()
     QTest::keyClick(&window, Qt::Key_1, Qt::AltModifier);
     QCOMPARE(window.shownStation(), 0);
     QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(!window.findChild<QLabel *>(u"historyCheck"_s)->text().isEmpty());
+    QTRY_VERIFY(window.findChild<QLabel *>(u"historyCheck"_s)->text().startsWith(u"Historique vérifié : aucun défaut ; "_s));
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
 }

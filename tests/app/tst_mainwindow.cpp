@@ -1,5 +1,6 @@
 #include "desktoplook.h"
 #include "formdizovurevi01.h"
+#include "historykeeper.h"
 #include "metarreport.h"
 #include "noticebar.h"
 #include "stations.h"
@@ -96,6 +97,7 @@ private slots:
     void aboutWindowIsSingle();
     void exitAnsweredNo();
     void exitAnsweredYes();
+    void quitSaysHowManyWaitingRowsWouldBeLost();
     void selection_data();
     void selection();
     void presentation();
@@ -134,7 +136,7 @@ std::unique_ptr<FormDizovUrevi01> TestMainWindow::makeWindow(int dpi)
     WindowOptions options;
     options.dpi = dpi;
     options.bulletinDirectory = m_dir->path();
-    options.confirmExit = [this](QWidget *) {
+    options.confirmExit = [this](QWidget *, const QString &) {
         ++m_asked;
         return m_answer;
     };
@@ -453,7 +455,7 @@ void TestMainWindow::loadWritesIntoTheCurrentDirectory()
     const QString saved = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
     WindowOptions options;
-    options.confirmExit = [](QWidget *) { return false; };
+    options.confirmExit = [](QWidget *, const QString &) { return false; };
     FormDizovUrevi01 window(options);
     QDir::setCurrent(saved);
     // Written later, still into the folder the window was started in.
@@ -465,7 +467,7 @@ void TestMainWindow::startupBulletinFollowsTheFirstPaint()
 {
     WindowOptions options;
     options.bulletinDirectory = m_dir->path();
-    options.confirmExit = [](QWidget *) { return false; };
+    options.confirmExit = [](QWidget *, const QString &) { return false; };
     FormDizovUrevi01 window(options);
     QVERIFY(window.core()->startupBulletinPending());
     QVERIFY(!QFile::exists(bulletinPath()));
@@ -553,6 +555,48 @@ void TestMainWindow::exitAnsweredNo()
     QVERIFY(window->isVisible());
     QVERIFY(window->findChild<QWidget *>(u"about"_s)->isVisible());
     QCOMPARE(readWholeFile(bulletinPath()), bulletin);
+}
+
+void TestMainWindow::quitSaysHowManyWaitingRowsWouldBeLost()
+{
+    // The history's path is taken by a folder: the rows wait in memory.
+    const QString folder = m_dir->filePath(u"history"_s);
+    QVERIFY(QDir().mkpath(folder + u"/observations.sqlite"_s));
+    QStringList asked;
+    WindowOptions options;
+    options.bulletinDirectory = m_dir->path();
+    options.storeFolder = folder;
+    options.confirmExit = [this, &asked](QWidget *, const QString &question) {
+        asked.append(question);
+        return m_answer;
+    };
+    FormDizovUrevi01 window(options);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    HistoryKeeper *history = window.core()->history();
+    window.core()->openStore();
+    const QDateTime eleven(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC);
+    history->keep({u"LFSN"_s, eleven, eleven, u"LFSN 121100Z 24010KT 9999 FEW040 08/03 Q1015"_s}, nullptr);
+    history->keep({u"LFSO"_s, eleven, eleven, u"LFSO 121100Z 00000KT CAVOK 02/M01 Q1030"_s}, nullptr);
+    QTRY_COMPARE(history->waitingCount(), 2);
+    {
+        // Nor can they go to a file of their own: no file may grow.
+        TestSupport::ScopedFileSizeLimit full{1};
+        m_answer = false;
+        QVERIFY(!window.close());  // asked once the history has tried
+        QTRY_COMPARE(asked.size(), 1);
+    }
+    QVERIFY2(asked[0].startsWith(u"2 observation(s) en attente de l'historique seront perdues.\n"_s), qPrintable(asked[0]));
+    QVERIFY2(asked[0].endsWith(u"\n\nQuitter Cirrolink quand même ?"_s), qPrintable(asked[0]));
+    QVERIFY(window.isVisible());
+    QCOMPARE(history->waitingCount(), 2);
+
+    // Room again: they go beside the history, and the question is the usual one.
+    m_answer = true;
+    window.close();
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(asked, (QStringList{asked[0], u"Quitter Cirrolink ?"_s}));
+    QCOMPARE(QDir(folder).entryList({u"observations.sqlite.waiting-*"_s}, QDir::Files).size(), 1);
 }
 
 void TestMainWindow::exitAnsweredYes()

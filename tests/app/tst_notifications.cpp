@@ -271,6 +271,7 @@ void TestNotifications::aRestartListsTheAlertsAndSaysNoneAgain()
         QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 2, BusMs);
         listed = window.core()->stationBoard()->recentAlerts();
         QCOMPARE(listed.size(), 3);
+
         QVERIFY2(listed.last().endsWith(u"Nancy : GRN prévu à 15 h UTC (jusqu'ici BLU)"_s), qPrintable(listed.last()));
     }
     // Started again, the list is as it was, and the same reports and
@@ -279,7 +280,7 @@ void TestNotifications::aRestartListsTheAlertsAndSaysNoneAgain()
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.core()->openStore();
     StationBoard *board = window.core()->stationBoard();
-    QCOMPARE(board->recentAlerts(), listed);
+    QTRY_COMPARE(board->recentAlerts(), listed);
     QVERIFY(board->recentAlertCritical(0));
     QVERIFY(!board->recentAlertCritical(2));
     run(window);

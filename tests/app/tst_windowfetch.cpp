@@ -7,6 +7,7 @@
 #include "stationwatch.h"
 #include "historystripview.h"
 #include "noticebar.h"
+#include "historykeeper.h"
 #include "observationstore.h"
 #include "testsupport.h"
 
@@ -116,6 +117,7 @@ private slots:
     void boardTellsAFailedTryAtOnce();
     void reopenedBoardShowsTheKeptReports();
     void unusableHistoryIsSignedAndPollingGoesOn();
+    void historyMendedLaterFillsTheBoard();
     void brokenHistoryIsMovedAsideAndSigned();
     void exportWritesTheStationsObservations();
     void historyCheckedOnDemandFromTheBoard();
@@ -248,14 +250,14 @@ void TestWindowFetch::historyOpensWhateverWroteTheFirstBulletin()
     window.core()->writeStartupBulletin();
     QVERIFY(!window.core()->startupBulletinPending());
     window.show();
-    QTRY_VERIFY(window.core()->observationStore());
+    QTRY_VERIFY(window.core()->history()->isAvailable());
 }
 
 void TestWindowFetch::everyReportIsKeptOnce()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     auto *start = child<QPushButton>(window.get(), "Command1");
     for (int cycle = 0; cycle < 2; ++cycle) {
         QTest::mouseClick(start, Qt::LeftButton);
@@ -263,10 +265,10 @@ void TestWindowFetch::everyReportIsKeptOnce()
         QTRY_COMPARE(window->core()->stations().cursor(), 0);
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     }
-    ObservationStore *store = window->core()->observationStore();
-    QCOMPARE(store->all(u"LFSN"_s).size(), 1);
-    QCOMPARE(store->all(u"LFSF"_s).size(), 1);
-    const StoredObservation o = *store->latest(u"LFSO"_s);
+    HistoryKeeper *history = window->core()->history();
+    QCOMPARE(TestSupport::allKept(history, u"LFSN"_s).size(), 1);
+    QCOMPARE(TestSupport::allKept(history, u"LFSF"_s).size(), 1);
+    const StoredObservation o = *TestSupport::latestKept(history, u"LFSO"_s);
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     QCOMPARE(o.fetchedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 5), Qt::UTC));
     QCOMPARE(o.report, u"LFSO 121100Z AUTO 00000KT 1400 1000 R26/1900N BR OVC004 04/04 Q1021"_s);
@@ -279,7 +281,7 @@ void TestWindowFetch::headlessFaceWritesTheWindowsBulletinAndHistory()
     // a screen: the same bulletin, byte for byte, and the same history.
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(window->core()->stationResults().ResultDate[2].isEmpty(), false);
     const QByteArray windowBulletin = readWholeFile(bulletinPath());
@@ -293,7 +295,7 @@ void TestWindowFetch::headlessFaceWritesTheWindowsBulletinAndHistory()
     QTRY_COMPARE(headless.core()->stationResults().ResultDate[2].isEmpty(), false);
     QCOMPARE(readWholeFile(QDir(elsewhere.path()).filePath(u"metar_visu_kv01.html"_s)), windowBulletin);
     for (const QString &code : {u"LFSN"_s, u"LFSF"_s, u"LFSO"_s})
-        QCOMPARE(headless.core()->observationStore()->all(code), window->core()->observationStore()->all(code));
+        QCOMPARE(TestSupport::allKept(headless.core()->history(), code), TestSupport::allKept(window->core()->history(), code));
     headless.stop();
 }
 
@@ -301,8 +303,9 @@ void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
-    ObservationStore *store = window->core()->observationStore();
+    QTRY_VERIFY(window->core()->history()->isAvailable());
+    HistoryKeeper *history = window->core()->history();
+    const QString storePath = m_dir->filePath(u"history/observations.sqlite"_s);
     auto *start = child<QPushButton>(window.get(), "Command1");
     int cycles = 0;
     const auto cycle = [&] {
@@ -312,27 +315,27 @@ void TestWindowFetch::fullDiskKeepsTheReportsUntilThereIsRoom()
         QTest::mouseClick(start, Qt::LeftButton);  // Stop
     };
     cycle();
-    QTRY_VERIFY(store->latest(u"LFSO"_s).has_value());
+    QTRY_VERIFY(TestSupport::latestKept(history, u"LFSO"_s).has_value());
 
     // Nancy's next report, met by a full disk: kept in memory, said at once.
     QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s),
                                         "2026/12/12 11:30\nLFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015\n"));
     {
-        TestSupport::ScopedFileSizeLimit full{rlim_t(QFileInfo(store->path() + u"-wal"_s).size())};
+        TestSupport::ScopedFileSizeLimit full{rlim_t(QFileInfo(storePath + u"-wal"_s).size())};
         cycle();
-        QTRY_VERIFY(store->pendingCount() > 0);
+        QTRY_VERIFY(history->waitingCount() > 0);
         QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique en attente : "_s));
         QVERIFY2(notice(window.get())->text().contains(u"disque plein"_s), qPrintable(notice(window.get())->text()));
     }
-    QCOMPARE(store->all(u"LFSN"_s).size(), 1);
+    QCOMPARE(TestSupport::allKept(history, u"LFSN"_s).size(), 1);
 
     // Room again: the next retry writes it, and the sign goes.
     auto *retry = window->findChild<QTimer *>(u"storeRetry"_s);
     QVERIFY(retry && retry->isActive());
     retry->start(1);
-    QTRY_COMPARE(store->pendingCount(), 0);
-    QCOMPARE(store->all(u"LFSN"_s).size(), 2);
-    QCOMPARE(store->latest(u"LFSN"_s)->report, u"LFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s);
+    QTRY_COMPARE(history->waitingCount(), 0);
+    QCOMPARE(TestSupport::allKept(history, u"LFSN"_s).size(), 2);
+    QCOMPARE(TestSupport::latestKept(history, u"LFSN"_s)->report, u"LFSN 121130Z AUTO 24010KT 9999 FEW040 08/03 Q1015"_s);
     QTRY_VERIFY(!notice(window.get())->isVisible());
 }
 
@@ -364,7 +367,7 @@ void TestWindowFetch::reopenedBoardShowsTheKeptReports()
     auto *strip = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card0"_s)->findChild<HistoryStripView *>();
     QVERIFY(strip);
     QCOMPARE(strip->hours().size(), HistoryStrip::Hours);
-    QCOMPARE(strip->hours()[45].state, ColourState::Blu);   // 11:30 UTC
+    QTRY_COMPARE(strip->hours()[45].state, ColourState::Blu);   // 11:30 UTC
     QCOMPARE(strip->hours()[46].state, ColourState::Ylo1);  // 12:30 UTC
     QVERIFY(strip->hours()[44].gap);
     QVERIFY(strip->hours()[47].gap);  // nothing yet in the hour of 13:05
@@ -377,11 +380,50 @@ void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique indisponible"_s));
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"in-the-way/history"_s));
     QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique indisponible"_s));
-    QVERIFY(!window->core()->observationStore());
+    QVERIFY(!window->core()->history()->isAvailable());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
     QVERIFY(window->core()->stationBoard()->card(2).observation.has_value());
+}
+
+void TestWindowFetch::historyMendedLaterFillsTheBoard()
+{
+    const QDateTime observed(QDate(2026, 12, 12), QTime(12, 30), Qt::UTC);
+    const QString frescaty = u"LFSF 121230Z 24010KT 3000 BR BKN008 08/07 Q1014"_s;
+    {
+        ObservationStore store(m_dir->filePath(u"before"_s));
+        QString message, error;
+        QVERIFY(store.open(&message));
+        QVERIFY(store.store({u"LFSF"_s, observed, observed, frescaty}, &error));
+    }
+    // At the start the history's path is taken by a folder.
+    const QString folder = m_dir->filePath(u"history"_s);
+    QVERIFY(QDir().mkpath(folder + u"/observations.sqlite"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique indisponible"_s));
+    auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
+    QTRY_VERIFY(notice(window.get())->text().startsWith(u"Historique indisponible"_s));
+    window->findChild<QAction *>(u"tableau"_s)->trigger();
+    auto *strip = window->findChild<BoardWindow *>()->findChild<QGroupBox *>(u"card1"_s)->findChild<HistoryStripView *>();
+    HistoryKeeper *history = window->core()->history();
+    // A row taken meanwhile waits for it.
+    history->keep({u"LFSN"_s, observed, observed, u"LFSN 121230Z 24010KT 9999 FEW040 08/03 Q1015"_s}, nullptr);
+    QTRY_COMPARE(history->waitingCount(), 1);
+    QVERIFY(!history->isAvailable());
+    StationBoard *board = window->core()->stationBoard();
+    QVERIFY(!board->card(1).observation);
+
+    // Mended: the folder taken away, the file put back. The next try opens
+    // it, and the board shows what it knows: the cards and their strips.
+    QVERIFY(QDir(folder + u"/observations.sqlite"_s).removeRecursively());
+    QVERIFY(QFile::rename(m_dir->filePath(u"before/observations.sqlite"_s), folder + u"/observations.sqlite"_s));
+    window->findChild<QTimer *>(u"storeRetry"_s)->start(1);
+    QTRY_VERIFY(history->isAvailable());
+    QTRY_VERIFY(board->card(1).observation.has_value());
+    QCOMPARE(board->card(1).observation->reportLine, frescaty);
+    QTRY_VERIFY(board->card(0).observation.has_value());  // the row that waited
+    QTRY_COMPARE(strip->hours()[46].state, ColourState::Ylo1);  // 12:30 UTC
+    QVERIFY(window->findChild<BoardWindow *>()->findChild<QPushButton *>(u"checkHistory"_s)->isEnabled());
 }
 
 void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
@@ -391,7 +433,7 @@ void TestWindowFetch::brokenHistoryIsMovedAsideAndSigned()
     QVERIFY(TestSupport::writeWholeFile(folder + u"/observations.sqlite"_s, "not a database at all\n"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Historique abîmé mis de côté"_s));
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), folder);
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     // A short line in the window; the path where it went is in its tool tip.
     QCOMPARE(notice(window.get())->text(), u"Historique abîmé mis de côté (pas une base de données)"_s);
     QVERIFY(child<QLabel>(window.get(), "noticeText")->toolTip().contains(folder + u"/observations.sqlite.broken-"_s));
@@ -402,9 +444,9 @@ void TestWindowFetch::exportWritesTheStationsObservations()
 {
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
-    QTRY_VERIFY(window->core()->observationStore()->latest(u"LFSO"_s).has_value());
+    QTRY_VERIFY(TestSupport::latestKept(window->core()->history(), u"LFSO"_s).has_value());
 
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     auto *board = window->findChild<BoardWindow *>();
@@ -440,7 +482,7 @@ void TestWindowFetch::exportWritesTheStationsObservations()
 void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
 {
     auto window = makeWindowWithHistory(TestSupport::freeLoopbackPort(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     auto *board = window->findChild<BoardWindow *>();
     auto *check = board->findChild<QPushButton *>(u"checkHistory"_s);
@@ -451,7 +493,7 @@ void TestWindowFetch::historyCheckedOnDemandFromTheBoard()
     QTest::mouseClick(check, Qt::LeftButton);
     // What the file holds, shown under the alerts whatever card is in view.
     const QRegularExpression said(u"^Historique vérifié : aucun défaut ; aucune observation ; [0-9]+(,[0-9])? Ko sur le disque$"_s);
-    QVERIFY2(said.match(result->text()).hasMatch(), qPrintable(result->text()));
+    QTRY_VERIFY2(said.match(result->text()).hasMatch(), qPrintable(result->text()));
     QVERIFY(result->isVisible());
     QVERIFY(result->mapTo(board, QPoint(0, 0)).y() < board->findChild<QScrollArea *>(u"scroll"_s)->mapTo(board, QPoint(0, 0)).y());
 }
@@ -696,8 +738,8 @@ void TestWindowFetch::crLfLineEndsEndToEnd()
     QCOMPARE(text1->toPlainText(), SamplesVisibility);
     QCOMPARE(child<QPlainTextEdit>(window.get(), "Text2")->toPlainText(), SamplesCeiling);
     QCOMPARE(readWholeFile(bulletinPath()), SamplesNancyBulletin);
-    QTRY_VERIFY(window->core()->observationStore());
-    QCOMPARE(window->core()->observationStore()->latest(u"LFSN"_s)->report,
+    QTRY_VERIFY(window->core()->history()->isAvailable());
+    QCOMPARE(TestSupport::latestKept(window->core()->history(), u"LFSN"_s)->report,
              u"LFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015"_s);
     QVERIFY(!notice(window.get())->isVisible());
 }
@@ -723,7 +765,7 @@ void TestWindowFetch::badReportsAreNeitherShownNorKept()
     QVERIFY(TestSupport::writeWholeFile(m_stations->filePath(u"LFSN.TXT"_s), nancyFile));
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     const QByteArray bulletin = readWholeFile(bulletinPath());
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
@@ -732,8 +774,8 @@ void TestWindowFetch::badReportsAreNeitherShownNorKept()
     QVERIFY(!text1->toPlainText().contains(u"Nancy"_s));
     QVERIFY(window->core()->stationResults().ResultDate[0].isEmpty());
     QCOMPARE(readWholeFile(bulletinPath()), bulletin);  // Nancy is the bulletin's station
-    QVERIFY(!window->core()->observationStore()->latest(u"LFSN"_s));
-    QVERIFY(window->core()->observationStore()->latest(u"LFSO"_s));
+    QVERIFY(!TestSupport::latestKept(window->core()->history(), u"LFSN"_s));
+    QVERIFY(TestSupport::latestKept(window->core()->history(), u"LFSO"_s));
     QVERIFY(!window->core()->stationBoard()->card(0).observation);
     QCOMPARE(window->core()->stationBoard()->card(0).lastFetch->reason, reason);
     QCOMPARE(notice(window.get())->text(), u"Nancy (LFSN) : "_s + reason + u", redemandé au prochain cycle"_s);
@@ -746,12 +788,12 @@ void TestWindowFetch::dateLineDisagreementIsNotedOnTheBoard()
                                         "2026/12/12 08:00\nLFSN 121100Z AUTO 24010KT 9999 FEW040 BKN100 08/03 Q1015\n"));
     auto server = TestSupport::startStandIn(m_stations->path());
     auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     window->findChild<QAction *>(u"tableau"_s)->trigger();
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QCOMPARE(child<QPlainTextEdit>(window.get(), "Text1")->toPlainText(), SamplesVisibility);
-    QCOMPARE(window->core()->observationStore()->latest(u"LFSN"_s)->observedUtc,
+    QCOMPARE(TestSupport::latestKept(window->core()->history(), u"LFSN"_s)->observedUtc,
              QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
     const BoardObservation o = *window->core()->stationBoard()->card(0).observation;
     QCOMPARE(o.observedUtc, QDateTime(QDate(2026, 12, 12), QTime(11, 0), Qt::UTC));
@@ -823,7 +865,7 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     options.fetch.clock = [&now] { return now.addSecs(3600).toLocalTime(); };
     options.fetch.todayUtc = [&now] { return now.date(); };
     auto window = showWindow(options);
-    QTRY_VERIFY(window->core()->observationStore());
+    QTRY_VERIFY(window->core()->history()->isAvailable());
     auto *watch = window->findChild<StationWatch *>();
     auto *text1 = child<QPlainTextEdit>(window.get(), "Text1");
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
@@ -858,14 +900,14 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     QCOMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
     QCOMPARE(card.facts.colourState, ColourState::Ylo1);
     QVERIFY(!window->core()->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
-    QCOMPARE(window->core()->observationStore()->all(u"LFSN"_s).size(), 2);
+    QCOMPARE(TestSupport::allKept(window->core()->history(), u"LFSN"_s).size(), 2);
 
     // Asked again: unchanged, nothing added.
     now = now.addSecs(600);
     watch->runDue();
     QTRY_VERIFY(!watch->isFetching());
     QCOMPARE(entries(text1), 4);
-    QCOMPARE(window->core()->observationStore()->all(u"LFSN"_s).size(), 2);
+    QCOMPARE(TestSupport::allKept(window->core()->history(), u"LFSN"_s).size(), 2);
     QVERIFY(!notice(window.get())->isVisible());
 }
 

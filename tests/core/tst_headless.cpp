@@ -125,9 +125,8 @@ void TestHeadless::oneCycleKeepsTheHistoryWritesTheBulletinAndLogsEachEvent()
     QTRY_COMPARE(logged(u" LFSO prévision \\d{6}Z reçue\n$"_s), 1);
     QCOMPARE(logged(u" rapport \\d{6}Z "_s), 1);
 
-    ObservationStore *store = headless->core()->observationStore();
-    QVERIFY(store);
-    QCOMPARE(store->all(u"LFSO"_s).size(), 1);
+    QVERIFY(headless->core()->history()->isAvailable());
+    QCOMPARE(TestSupport::allKept(headless->core()->history(), u"LFSO"_s).size(), 1);
     // Ochey's bulletin, with its report.
     const QByteArray bulletin = TestSupport::readWholeFile(QDir(m_dir->path()).filePath(u"metar_visu_kv01.html"_s));
     QVERIFY2(bulletin.contains("Ochey  12/12/2026 - 12:00<BR>"), bulletin.constData());
@@ -167,7 +166,7 @@ void TestHeadless::watchFindsAPublishedReport()
     now = QDateTime(QDate(2026, 12, 12), QTime(13, 34), Qt::UTC);
     watch->runDue();
     QTRY_COMPARE(logged(u"^2026-12-12T13:34:00Z LFSN rapport 121330Z gardé\n$"_s), 1);
-    QCOMPARE(headless->core()->observationStore()->all(u"LFSN"_s).size(), 2);
+    QCOMPARE(TestSupport::allKept(headless->core()->history(), u"LFSN"_s).size(), 2);
     QVERIFY(TestSupport::readWholeFile(QDir(m_dir->path()).filePath(u"metar_visu_kv01.html"_s))
                 .contains("Nancy  12/12/2026 - 14:30<BR>"));
     // BLU to YLO1: the alert is logged as the board lists it.
@@ -189,7 +188,7 @@ void TestHeadless::stopSignalMidCycleClosesTheHistoryCleanly()
     QSignalSpy stopped(&stop, &StopSignals::stopRequested);
     headless->run();
     QTRY_VERIFY(mute.hasPendingConnections() || mute.waitForNewConnection(0));
-    QVERIFY(QFile::exists(m_dir->filePath(u"history/observations.sqlite.running"_s)));
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"history/observations.sqlite.running"_s)));  // opened on its thread
     ::raise(SIGTERM);
     QVERIFY(stopped.wait());
     QCOMPARE(stopped.first().first().toInt(), SIGTERM);

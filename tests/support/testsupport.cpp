@@ -163,7 +163,7 @@ WindowOptions windowOptions(const QString &bulletinDirectory, quint16 port, cons
 {
     WindowOptions options;
     static_cast<CoreOptions &>(options) = coreOptions(bulletinDirectory, port);
-    options.confirmExit = [answer](QWidget *) { return answer ? *answer : true; };
+    options.confirmExit = [answer](QWidget *, const QString &) { return answer ? *answer : true; };
     return options;
 }
 
@@ -201,6 +201,16 @@ QImage cutOut(const QImage &shot, const QWidget *window, const QWidget *part)
     const qreal ratio = shot.devicePixelRatio();
     const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
     return shot.copy(QRect(inWindow.topLeft() * ratio, inWindow.size() * ratio));
+}
+
+QList<StoredObservation> allKept(HistoryKeeper *history, const QString &station)
+{
+    return fromHistory(history, [station](ObservationStore &store) { return store.all(station); });
+}
+
+std::optional<StoredObservation> latestKept(HistoryKeeper *history, const QString &station)
+{
+    return fromHistory(history, [station](ObservationStore &store) { return store.latest(station); });
 }
 
 } // namespace TestSupport

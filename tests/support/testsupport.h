@@ -6,15 +6,19 @@
 
 #include "cirrolinkcore.h"
 #include "formdizovurevi01.h"
+#include "historykeeper.h"
+#include "observationstore.h"
 #include "standinserver.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QTcpServer>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 #include <sys/resource.h>
@@ -93,5 +97,23 @@ int inkRows(const QImage &image, const QColor &ink);
 int inkRowsAlone(const QLabel *label, const QColor &background, const QColor &ink, qreal ratio);
 // The part of a grab of `window` where `part` lies.
 QImage cutOut(const QImage &shot, const QWidget *window, const QWidget *part);
+
+// What `work(ObservationStore &)` reads on the history's thread, the event
+// loop turning meanwhile; a default result when nothing answered.
+template <typename Work>
+auto fromHistory(HistoryKeeper *history, Work work)
+{
+    using Result = std::invoke_result_t<Work &, ObservationStore &>;
+    std::optional<Result> got;
+    QObject context;
+    history->withStore(work, &context, [&got](Result result) { got = std::move(result); });
+    if (!QTest::qWaitFor([&got] { return got.has_value(); }, 10000))
+        qWarning("The history did not answer");
+    return got.value_or(Result{});
+}
+
+// The station's observations as the history keeps them, and its latest.
+QList<StoredObservation> allKept(HistoryKeeper *history, const QString &station);
+std::optional<StoredObservation> latestKept(HistoryKeeper *history, const QString &station);
 
 } // namespace TestSupport

@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     options.settings = &settings;
     options.bulletinDirectory = bulletinDir.path();
     options.storeFolder = bulletinDir.filePath(QStringLiteral("history"));
-    options.confirmExit = [](QWidget *) { return true; };
+    options.confirmExit = [](QWidget *, const QString &) { return true; };
     options.fetch.endpoint = ReportServerEndpoint::plain(QStringLiteral("127.0.0.1"), server.port());
     FormDizovUrevi01 window(options);
     window.move(40, 40);
