@@ -147,8 +147,7 @@ void CirrolinkCore::wireCycle()
     connect(m_forecasts, &ForecastFetch::fileReceived, m_watch, &StationWatch::forecastSeen);
     connect(m_cycle, &FetchCycle::fetchFailed, this, [this](int station, const FetchFailure &failure) {
         // The board tells every failed try, retried or not.
-        m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
-                               failure.kind == FetchFailure::Kind::NotFound);
+        recordFailure(station, failure.reason(), failure.kind == FetchFailure::Kind::NotFound);
         if (!failure.retried) {
             m_forecasts->request(station);
             // Nothing is being connected any more: the caption no longer says so.
@@ -196,8 +195,7 @@ void CirrolinkCore::wireWatch()
 void CirrolinkCore::watchFailed(int station, StationFile file, const FetchFailure &failure, bool keepsFailing)
 {
     if (file == StationFile::Report)
-        m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(),
-                               failure.kind == FetchFailure::Kind::NotFound);
+        recordFailure(station, failure.reason(), failure.kind == FetchFailure::Kind::NotFound);
     if (station >= 0 && station < m_board->count())
         emit fetchFailed(m_board->card(station).code, file, failure);
     // One failed ask is no news: a station that keeps failing gets the
@@ -244,8 +242,7 @@ void CirrolinkCore::takeAddedFile(const QString &code, const FetchedFile &file)
         return;
     if (file.file == StationFile::Forecast) {
         m_watch->forecastSeen(station, file);
-        m_board->recordForecast(station, file.text, file.dateLineUtc, file.fetchedUtc);
-        emit forecastTaken(station, code, file.dateLineUtc);
+        takeForecast(station, StationForecast{file.text, file.dateLineUtc, file.fetchedUtc});
         return;
     }
     m_watch->reportSeen(station, file);
@@ -263,10 +260,10 @@ void CirrolinkCore::takeAddedFailure(const QString &code, StationFile file, cons
     const bool missing = failure.kind == FetchFailure::Kind::NotFound;
     if (file == StationFile::Forecast) {
         if (missing)
-            m_board->recordNoForecast(station);
+            takeNoForecast(station);
         return;
     }
-    m_board->recordFailure(station, m_options.fetch.clockUtc(), failure.reason(), missing);
+    recordFailure(station, failure.reason(), missing);
 }
 
 void CirrolinkCore::start()
@@ -351,14 +348,39 @@ void CirrolinkCore::takeReport(const MetarReport &report, int station)
 void CirrolinkCore::takeForecast(int station, const StationForecast &forecast)
 {
     m_signs->clear(forecastSign(station));
-    m_board->recordForecast(station, forecast.text, forecast.writtenUtc, forecast.fetchedUtc);
-    emit forecastTaken(station, m_board->card(station).code, forecast.writtenUtc);
+    inFetchOrder(station, [this, forecast](int place, const QString &code) {
+        m_board->recordForecast(place, forecast.text, forecast.writtenUtc, forecast.fetchedUtc);
+        emit forecastTaken(place, code, forecast.writtenUtc);
+    });
 }
 
 void CirrolinkCore::takeNoForecast(int station)
 {
     m_signs->clear(forecastSign(station));
-    m_board->recordNoForecast(station);
+    inFetchOrder(station, [this](int place, const QString &) { m_board->recordNoForecast(place); });
+}
+
+void CirrolinkCore::recordFailure(int station, const QString &reason, bool fileMissing)
+{
+    const QDateTime when = m_options.fetch.clockUtc();
+    inFetchOrder(station, [this, when, reason, fileMissing](int place, const QString &) {
+        m_board->recordFailure(place, when, reason, fileMissing);
+    });
+}
+
+void CirrolinkCore::inFetchOrder(int station, std::function<void(int place, const QString &code)> record)
+{
+    if (station < 0 || station >= m_board->count())
+        return;
+    // A report reaches the board once the history has answered: what was
+    // fetched after it (its forecast, a failure) waits behind it, so that a
+    // forecast is weighed against the report before it. The station is found
+    // again by its code: stations may have moved meanwhile.
+    const QString code = m_board->card(station).code;
+    m_history->withStore([](ObservationStore &) {}, this, [this, code, record = std::move(record)] {
+        if (const int place = m_board->indexOf(code); place >= 0)
+            record(place, code);
+    });
 }
 
 void CirrolinkCore::presentReport(const MetarReport &report, int station)

@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
+
 class AddedStationsFetch;
 class AlertNotifications;
 class FetchCycle;
@@ -135,6 +137,8 @@ private:
     void takeReport(const MetarReport &report, int station);
     void takeForecast(int station, const StationForecast &forecast);
     void takeNoForecast(int station);
+    void recordFailure(int station, const QString &reason, bool fileMissing);
+    void inFetchOrder(int station, std::function<void(int place, const QString &code)> record);
     void takeAddedFile(const QString &code, const FetchedFile &file);
     void takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure);
     void watchFailed(int station, StationFile file, const FetchFailure &failure, bool keepsFailing);

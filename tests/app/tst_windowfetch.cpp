@@ -23,6 +23,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
@@ -112,6 +114,7 @@ private slots:
     void boardFillsItsCardsAndSaysWhichIsMute();
     void historyOpensWhateverWroteTheFirstBulletin();
     void everyReportIsKeptOnce();
+    void aForecastIsWeighedAgainstTheReportBeforeIt();
     void headlessFaceWritesTheWindowsBulletinAndHistory();
     void fullDiskKeepsTheReportsUntilThereIsRoom();
     void boardTellsAFailedTryAtOnce();
@@ -251,6 +254,36 @@ void TestWindowFetch::historyOpensWhateverWroteTheFirstBulletin()
     QVERIFY(!window.core()->startupBulletinPending());
     window.show();
     QTRY_VERIFY(window.core()->history()->isAvailable());
+}
+
+void TestWindowFetch::aForecastIsWeighedAgainstTheReportBeforeIt()
+{
+    auto server = TestSupport::startStandIn(m_stations->path());
+    auto window = makeWindowWithHistory(server->port(), m_dir->filePath(u"history"_s));
+    QTRY_VERIFY(window->core()->history()->isAvailable());
+    // Another copy holds the history's lock: Nancy's report waits on the
+    // history's thread while its forecast comes back.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(window->core()->history()->path());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(u"BEGIN EXCLUSIVE"_s));
+        QSignalSpy forecasts(window->findChild<ForecastFetch *>(), &ForecastFetch::forecastReceived);
+        QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+        QTRY_VERIFY(!forecasts.isEmpty());
+        QVERIFY(lock.exec(u"ROLLBACK"_s));
+        lock.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    // The board took the report first: the forecast's rain is worse than it.
+    StationBoard *board = window->core()->stationBoard();
+    QTRY_VERIFY(board->card(0).forecast.has_value());
+    QVERIFY(board->card(0).observation.has_value());
+    QVERIFY2(board->recentAlerts().filter(u"Nancy : GRN prévu à 15 h UTC (jusqu'ici BLU)"_s).size() == 1,
+             qPrintable(board->recentAlerts().join(u" | "_s)));
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
 }
 
 void TestWindowFetch::everyReportIsKeptOnce()
