@@ -1,6 +1,7 @@
 // cirrolink-screenshot: runs one real cycle of the window against the local
 // stand-in server serving the sample stations, Frescaty's file left out so
-// that its sign shows, with the preview pane open, and saves the window.
+// that its sign shows and Luxembourg's report three hours old, with the
+// preview pane open, and saves the window.
 // With a second file, the station board opened after the cycle is saved too;
 // "--wall" saves it as the wall display shows it, full screen.
 //   cirrolink-screenshot OUTPUT.png [BOARD.png [--dark|--night] [--wall]]
@@ -53,11 +54,13 @@ int main(int argc, char *argv[])
     // Three airfields added to the board besides the window's own.
     for (const char *name : {"LFSN.TXT", "LFSO.TXT", "LFSN.TAF.TXT", "LFSO.TAF.TXT", "LFJL.TXT", "LFJL.TAF.TXT",
                              "LFST.TXT", "ELLX.TXT"}) {
-        // Dated now, so the picture shows fresh reports.
+        // Dated now, so the picture shows fresh reports; Luxembourg's three
+        // hours ago, so that it shows how a report no longer current reads.
         QFile in(QStringLiteral(SAMPLES_DIR "/") + QLatin1String(name));
         QFile out(QDir(stations.path()).filePath(QLatin1String(name)));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
-            out.write(datedToNow(in.readAll(), QDateTime::currentDateTimeUtc()));
+            out.write(datedToNow(in.readAll(), qstrcmp(name, "ELLX.TXT") == 0 ? now.addSecs(-3 * 3600) : now));
     }
     StandInServer::Options serverOptions;
     serverOptions.directory = stations.path();
