@@ -505,13 +505,20 @@ ObservationStore::Layout ObservationStore::layoutOf(int version, QString *proble
     const bool withAlerts = tables == QStringList{u"alert"_s, u"observation"_s};
     if (tables != QStringList{u"observation"_s} && !withAlerts)
         return Layout::Other;
-    if (!q.exec(u"PRAGMA table_info(observation)"_s))
+    // (name, place in the primary key) of each column of a table, in order;
+    // empty when they cannot be read.
+    const auto columnsOf = [&q](const QString &table) {
+        QStringList columns;
+        if (!q.exec(u"PRAGMA table_info(%1)"_s.arg(table)))
+            return columns;
+        while (q.next())
+            columns.append(q.value(1).toString() + u':' + q.value(5).toString());
+        q.finish();
+        return columns;
+    };
+    const QStringList columns = columnsOf(u"observation"_s);
+    if (q.lastError().isValid())
         return failed(q.lastError());
-    // (name, place in the primary key) of each column, in order.
-    QStringList columns;
-    while (q.next())
-        columns.append(q.value(1).toString() + u':' + q.value(5).toString());
-    q.finish();
     const bool oneText = columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:3"_s};
     if (version <= 1 && !withAlerts
         && columns == QStringList{u"station:1"_s, u"observed_utc:2"_s, u"fetched_utc:0"_s, u"report:0"_s})
@@ -520,12 +527,9 @@ ObservationStore::Layout ObservationStore::layoutOf(int version, QString *proble
         return Layout::Second;
     if (version != SchemaVersion || !withAlerts || !oneText)
         return Layout::Other;
-    if (!q.exec(u"PRAGMA table_info(alert)"_s))
+    const QStringList alertColumns = columnsOf(u"alert"_s);
+    if (q.lastError().isValid())
         return failed(q.lastError());
-    QStringList alertColumns;
-    while (q.next())
-        alertColumns.append(q.value(1).toString() + u':' + q.value(5).toString());
-    q.finish();
     if (alertColumns
         == QStringList{u"station:1"_s, u"kind:2"_s, u"about_utc:3"_s, u"raised_utc:0"_s, u"text:0"_s, u"critical:0"_s})
         return Layout::Current;
