@@ -53,7 +53,10 @@ void comingOf(const StationBoard &board, int station, const QDateTime &now, cons
     r.comingText = u"—"_s;
     if (!c.forecast) {
         // Not asked yet, or asked and not come: "—" would say there is none.
-        if (!c.noForecast) {
+        if (!c.noForecast && !c.forecastFailure.isEmpty()) {
+            r.comingText = u"prévision indisponible"_s;
+            r.comingTip = u"La dernière demande de prévision a échoué (%1) ; elle sera refaite."_s.arg(c.forecastFailure);
+        } else if (!c.noForecast) {
             r.comingText = u"prévision en attente"_s;
             r.comingTip = u"La prévision de la station n'a pas encore été reçue."_s;
         } else {
@@ -274,7 +277,8 @@ QStringList legend()
     out.append(comingHeader() + u" : le pire état de la prévision dans les %1 heures qui viennent, et l'heure UTC "
                                 "où il commence ; « observation pire que la prévision » quand le rapport de "
                                 "maintenant est pire que chacune de ces heures ; « prévision en attente » : pas "
-                                "encore reçue ; « — » : pas de prévision."_s.arg(StationBoard::ForecastAlertHours));
+                                "encore reçue ; « prévision indisponible » : sa demande a échoué ; « — » : pas "
+                                "de prévision."_s.arg(StationBoard::ForecastAlertHours));
     out.append(u"Tendance : ce que disent les groupes BECMG, TEMPO ou NOSIG du rapport."_s);
     out.append(u"Touches : Alt+1 à Alt+9 montrent la station de ce numéro (l'ordre du tableau, qui ne change pas "
                "avec le temps) ; flèches et Entrée dans le résumé ; F1 cette légende ; Échap ferme."_s);

@@ -38,7 +38,7 @@ struct SummaryRow
     TrendDirection trend = TrendDirection::None;
     ColourState coming = ColourState::None;  // the worst forecast in the next 6 hours
     QDateTime comingUtc;                     // from when
-    QString comingText;  // "AMB à 14 h", "prévision en attente", "—" (no forecast)
+    QString comingText;  // "AMB à 14 h", "prévision en attente" or "indisponible", "—" (no forecast)
     QString comingTip;
     // "observation pire que la prévision" where the report now is worse than
     // every hour forecast ahead; empty otherwise.

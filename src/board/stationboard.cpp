@@ -338,6 +338,7 @@ void StationBoard::recordForecast(int station, const QString &text, const QDateT
     c.forecast = forecast;
     c.forecastFetchedUtc = fetchedUtc;
     c.noForecast = false;
+    c.forecastFailure.clear();
     if (!sameText && isWorse(coming, before)) {
         raise(station, BoardAlert::Kind::WorseForecast, forecast.issuedUtc,
               u"%1 : %2 prévu à %3 (jusqu'ici %4)"_s.arg(label(station), colourStateName(coming),
@@ -353,6 +354,13 @@ void StationBoard::recordNoForecast(int station)
     StationCard &c = m_cards[station];
     c.forecast.reset();
     c.noForecast = true;
+    c.forecastFailure.clear();
+    emit changed();
+}
+
+void StationBoard::recordForecastFailure(int station, const QString &reason)
+{
+    m_cards[station].forecastFailure = reason;
     emit changed();
 }
 

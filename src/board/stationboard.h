@@ -86,6 +86,8 @@ struct StationCard
     std::optional<TafForecast> forecast;
     QDateTime forecastFetchedUtc;
     bool noForecast = false;  // the server has no forecast file for the station
+    // Why the last ask for a forecast failed (French); empty once one came.
+    QString forecastFailure;
     Freshness alertedFreshness = Freshness::None;
 };
 
@@ -134,6 +136,8 @@ public:
     void recordForecast(int station, const QString &text, const QDateTime &writtenUtc, const QDateTime &fetchedUtc);
     // The server has no forecast for the station.
     void recordNoForecast(int station);
+    // An ask for the station's forecast failed; a forecast already come stays.
+    void recordForecastFailure(int station, const QString &reason);
     // The next 24 hours from the clock's hour, each the worst state forecast in it.
     QList<ColourState> forecastLine(int station) const;
 

@@ -164,6 +164,7 @@ void CirrolinkCore::wireCycle()
     connect(m_forecasts, &ForecastFetch::forecastReceived, this, &CirrolinkCore::takeForecast);
     connect(m_forecasts, &ForecastFetch::forecastMissing, this, &CirrolinkCore::takeNoForecast);
     connect(m_forecasts, &ForecastFetch::forecastFailed, this, [this](int station, const FetchFailure &failure) {
+        recordForecastFailure(station, failure.reason());
         m_signs->set(forecastSign(station),
                      u"Prévision — "_s + failureNotice(stationCode(station), stationName(station), failure),
                      failure.detail);
@@ -196,6 +197,8 @@ void CirrolinkCore::watchFailed(int station, StationFile file, const FetchFailur
 {
     if (file == StationFile::Report)
         recordFailure(station, failure.reason(), failure.kind == FetchFailure::Kind::NotFound);
+    else if (failure.kind != FetchFailure::Kind::NotFound)
+        recordForecastFailure(station, failure.reason());
     if (station >= 0 && station < m_board->count())
         emit fetchFailed(m_board->card(station).code, file, failure);
     // One failed ask is no news: a station that keeps failing gets the
@@ -261,6 +264,8 @@ void CirrolinkCore::takeAddedFailure(const QString &code, StationFile file, cons
     if (file == StationFile::Forecast) {
         if (missing)
             takeNoForecast(station);
+        else
+            recordForecastFailure(station, failure.reason());
         return;
     }
     recordFailure(station, failure.reason(), missing);
@@ -366,6 +371,11 @@ void CirrolinkCore::recordFailure(int station, const QString &reason, bool fileM
     inFetchOrder(station, [this, when, reason, fileMissing](int place, const QString &) {
         m_board->recordFailure(place, when, reason, fileMissing);
     });
+}
+
+void CirrolinkCore::recordForecastFailure(int station, const QString &reason)
+{
+    inFetchOrder(station, [this, reason](int place, const QString &) { m_board->recordForecastFailure(place, reason); });
 }
 
 void CirrolinkCore::inFetchOrder(int station, std::function<void(int place, const QString &code)> record)

@@ -138,6 +138,7 @@ private:
     void takeForecast(int station, const StationForecast &forecast);
     void takeNoForecast(int station);
     void recordFailure(int station, const QString &reason, bool fileMissing);
+    void recordForecastFailure(int station, const QString &reason);
     void inFetchOrder(int station, std::function<void(int place, const QString &code)> record);
     void takeAddedFile(const QString &code, const FetchedFile &file);
     void takeAddedFailure(const QString &code, StationFile file, const FetchFailure &failure);

@@ -30,8 +30,8 @@ public:
     ~StationWatch() override;
 
     // The stations watched, by code; a station's number is its place here.
-    // A station kept keeps its schedule; a new one is asked for at once
-    // while the watch runs, and its forecast right after its first report.
+    // A station kept keeps its schedule; a new one is asked for a minute
+    // later while the watch runs, and its forecast right after its first report.
     void setStations(const QStringList &codes);
     int stationCount() const { return int(m_stations.size()); }
     // Least time between two asks starting, whatever is due: fifty stations

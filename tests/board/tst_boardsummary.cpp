@@ -274,7 +274,8 @@ void TestBoardSummary::forecastColumn_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("ageMinutes");
-    QTest::addColumn<QString>("forecast");  // "404": the server has none; empty: none come yet
+    // "404": the server has none; "failed": its ask failed; empty: none come yet.
+    QTest::addColumn<QString>("forecast");
     QTest::addColumn<QString>("coming");
     QTest::addColumn<QString>("note");
     const QString amb = u"TAF LFSN 121100Z 1212/1318 24010KT 9999 BKN030 TEMPO 1214/1216 1500 BR"_s;
@@ -287,6 +288,7 @@ void TestBoardSummary::forecastColumn_data()
     QTest::newRow("RED of an old report: not compared") << Fog << 150 << amb << u"AMB à 14 h"_s << QString();
     QTest::newRow("forecast not come yet") << Clear << 10 << QString() << u"prévision en attente"_s << QString();
     QTest::newRow("no forecast on the server") << Clear << 10 << u"404"_s << u"—"_s << QString();
+    QTest::newRow("its ask failed") << Clear << 10 << u"failed"_s << u"prévision indisponible"_s << QString();
     QTest::newRow("a forecast that cannot be read") << Clear << 10 << u"BONJOUR"_s << u"—"_s << QString();
 }
 
@@ -299,6 +301,8 @@ void TestBoardSummary::forecastColumn()
     stand(board, 0, body, Standing{ageMinutes});
     if (forecast == u"404")
         board.recordNoForecast(0);
+    else if (forecast == u"failed")
+        board.recordForecastFailure(0, u"connexion refusée"_s);
     else if (!forecast.isEmpty())
         board.recordForecast(0, forecast, QDateTime(), Noon);
     const SummaryRow row = BoardSummary::rows(board).constFirst();
