@@ -1,3 +1,4 @@
+#include "boardsummary.h"
 #include "boardwindow.h"
 #include "formdizovurevi01.h"
 #include "headlessservice.h"
@@ -115,6 +116,7 @@ private slots:
     void historyOpensWhateverWroteTheFirstBulletin();
     void everyReportIsKeptOnce();
     void aForecastIsWeighedAgainstTheReportBeforeIt();
+    void aForecastWhoseAskFailedIsNotWaitedFor();
     void headlessFaceWritesTheWindowsBulletinAndHistory();
     void fullDiskKeepsTheReportsUntilThereIsRoom();
     void boardTellsAFailedTryAtOnce();
@@ -283,6 +285,29 @@ void TestWindowFetch::aForecastIsWeighedAgainstTheReportBeforeIt()
     QVERIFY(board->card(0).observation.has_value());
     QVERIFY2(board->recentAlerts().filter(u"Nancy : GRN prévu à 15 h UTC (jusqu'ici BLU)"_s).size() == 1,
              qPrintable(board->recentAlerts().join(u" | "_s)));
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
+}
+
+void TestWindowFetch::aForecastWhoseAskFailedIsNotWaitedFor()
+{
+    // Nancy's report comes; its forecast's ask meets a server error.
+    TestSupport::ScriptedServer server([](const QByteArray &request) -> QByteArray {
+        const QByteArray path = request.split(' ').value(1);
+        if (path.endsWith("/metar/stations/LFSN.TXT")) {
+            const QByteArray body = "2026/12/12 13:00\nLFSN 121300Z 24010KT 9999 FEW040 08/03 Q1015\n";
+            return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        if (path.endsWith("/taf/stations/LFSN.TXT"))
+            return "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+        return "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    });
+    auto window = makeWindow(server.port());
+    QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
+    StationBoard *board = window->core()->stationBoard();
+    QTRY_VERIFY(!board->card(0).forecastFailure.isEmpty());
+    const SummaryRow row = BoardSummary::row(*board, 0);
+    QCOMPARE(row.comingText, u"prévision indisponible"_s);
+    QVERIFY2(row.comingTip.contains(board->card(0).forecastFailure), qPrintable(row.comingTip));
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);  // Stop
 }
 
