@@ -442,7 +442,7 @@ void TestWindowFetch::unusableHistoryIsSignedAndPollingGoesOn()
     QTest::mouseClick(child<QPushButton>(window.get(), "Command1"), Qt::LeftButton);
     QTRY_COMPARE(entries(child<QPlainTextEdit>(window.get(), "Text1")), 3);
     QVERIFY(readWholeFile(bulletinPath()).contains("Nancy  12/12/2026 - 12:00<BR>"));
-    QVERIFY(window->core()->stationBoard()->card(2).observation.has_value());
+    QTRY_VERIFY(window->core()->stationBoard()->card(2).observation.has_value());
 }
 
 void TestWindowFetch::historyMendedLaterFillsTheBoard()
@@ -954,8 +954,9 @@ void TestWindowFetch::watchFindsANewReportAllTheWayToTheBulletin()
     QVERIFY2(readWholeFile(bulletinPath()).startsWith("<b><body text='#009900' bgcolor='#000000'>Nancy  12/12/2026 - 14:30<BR>"),
              readWholeFile(bulletinPath()).constData());
     QCOMPARE(window->core()->stationResults().ResultTime[0], u"14:30"_s);
+    // The board takes it once the history has answered.
     const StationCard &card = window->core()->stationBoard()->card(0);
-    QCOMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
+    QTRY_COMPARE(card.observation->observedUtc, QDateTime(QDate(2026, 12, 12), QTime(13, 30), Qt::UTC));
     QCOMPARE(card.facts.colourState, ColourState::Ylo1);
     QVERIFY(!window->core()->stationBoard()->recentAlerts().isEmpty());  // BLU → YLO1
     QCOMPARE(TestSupport::allKept(window->core()->history(), u"LFSN"_s).size(), 2);
