@@ -307,7 +307,7 @@ void BoardWindow::showLegend()
         auto *column = new QVBoxLayout(dialog);
         QLabel *text = BoardLabels::plainLabel(dialog, "legendText", true);
         text->setText(BoardSummary::legend().join(u'\n'));
-        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 100);
+        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 125);
         column->addWidget(text);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
         buttons->button(QDialogButtonBox::Close)->setText(u"Fermer"_s);

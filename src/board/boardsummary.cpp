@@ -282,6 +282,10 @@ QStringList legend()
     out.append(u"Tendance : ce que disent les groupes BECMG, TEMPO ou NOSIG du rapport."_s);
     out.append(u"Touches : Alt+1 à Alt+9 montrent la station de ce numéro (l'ordre du tableau, qui ne change pas "
                "avec le temps) ; flèches et Entrée dans le résumé ; F1 cette légende ; Échap ferme."_s);
+    // French keeps a quotation mark with its words, and a number with its unit.
+    static const QRegularExpression numberAndUnit(u"(\\d) (min|h)\\b"_s);
+    for (QString &line : out)
+        line.replace(u"« "_s, u"«\u00A0"_s).replace(u" »"_s, u"\u00A0»"_s).replace(numberAndUnit, u"\\1\u00A0\\2"_s);
     return out;
 }
 

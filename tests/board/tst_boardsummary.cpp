@@ -328,6 +328,9 @@ void TestBoardSummary::badgeTipsSayTheThresholds()
         QVERIFY2(legend.contains(colourStateMeaning(s)), qPrintable(colourStateName(s)));
     for (FlightCategory c : {FlightCategory::Vfr, FlightCategory::Mvfr, FlightCategory::Ifr, FlightCategory::Lifr})
         QVERIFY2(legend.contains(flightCategoryMeaning(c)), qPrintable(flightCategoryName(c)));
+    // Wrapped, it never leaves a quotation mark or a unit alone at a line's end or start.
+    QVERIFY(!legend.contains(u"« "_s) && !legend.contains(u" »"_s));
+    QVERIFY(legend.contains(u"90\u00A0min"_s) && legend.contains(u"24\u00A0h"_s));
 }
 
 void TestBoardSummary::trend_data()
