@@ -1,5 +1,6 @@
 #include "tafdecode.h"
 
+#include "civilcalendar.h"
 #include "frenchreading.h"
 #include "legaltime.h"
 #include "metargroups.h"
@@ -15,38 +16,10 @@ using GroupReading::digitsValue;
 
 namespace {
 
-// Days since 1970-01-01 of a day of the calendar, and back (years from 1
-// on): a forecast's dozen times are reckoned in whole numbers, not through
-// QDate's conversions.
-qint64 daysFromCivil(int year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const qint64 era = (year >= 0 ? year : year - 399) / 400;
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-struct Civil
-{
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-
-Civil civilFromDays(qint64 days)
-{
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 mp = (5 * dayOfYear + 2) / 153;
-    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    return {int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month, day};
-}
+// A forecast's dozen times are reckoned in whole numbers of days.
+using CivilCalendar::Civil;
+using CivilCalendar::civilFromDays;
+using CivilCalendar::daysFromCivil;
 
 int daysInMonth(int year, int month)
 {

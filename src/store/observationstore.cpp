@@ -1,5 +1,6 @@
 #include "observationstore.h"
 
+#include "civilcalendar.h"
 #include "numberreading.h"
 
 #include "observationfacts.h"
@@ -179,21 +180,6 @@ QString unusablePath(const QString &path)
     return u"ce n'est pas un fichier ordinaire"_s;
 }
 
-// Days since 1970-01-01 and back, on the proleptic Gregorian calendar
-// (H. Hinnant's civil-date algorithms): pure arithmetic, no time zone.
-void civilFromDays(qint64 days, qint64 *year, int *month, int *day)
-{
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 mp = (5 * dayOfYear + 2) / 153;
-    *day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-    *month = int(mp < 10 ? mp + 3 : mp - 9);
-    *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
-}
-
 qint64 floorDiv(qint64 a, qint64 b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
@@ -265,12 +251,10 @@ QString ObservationStore::timeText(const QDateTime &utc)
     const qint64 minutes = floorDiv(utc.toMSecsSinceEpoch(), 60 * 1000);
     const qint64 days = floorDiv(minutes, 24 * 60);
     const int minuteOfDay = int(minutes - days * 24 * 60);
-    qint64 year = 0;
-    int month = 0, day = 0;
-    civilFromDays(days, &year, &month, &day);
+    const CivilCalendar::Civil civil = CivilCalendar::civilFromDays(days);
     char text[40];
-    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02dZ", static_cast<long long>(year), month,
-                                day, minuteOfDay / 60, minuteOfDay % 60);
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02dZ", civil.year, civil.month, civil.day,
+                                minuteOfDay / 60, minuteOfDay % 60);
     return QString::fromLatin1(text, n);
 }
 
